@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# scripts/build.sh KIND: configures (once) and builds one of the three build
+# kinds into build/KIND.
+#   gcc   g++, optimised with debug information; everything, Java included
+#   asan  clang with AddressSanitizer, UndefinedBehaviorSanitizer, the fuzz
+#         targets and -Wthread-safety
+#   tsan  clang with ThreadSanitizer; only the threaded tests
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind=${1:?usage: scripts/build.sh gcc|asan|tsan}
+jobs=${JOBS:-$(nproc)}
+# The JDK that javac on PATH belongs to; FindJNI needs it named.
+if [ -z "${JAVA_HOME:-}" ] && command -v javac >/dev/null; then
+  JAVA_HOME=$(dirname "$(dirname "$(readlink -f "$(command -v javac)")")")
+  export JAVA_HOME
+fi
+case "$kind" in
+  gcc)  opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++) ;;
+  asan) opts=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+              -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DNB_SANITIZE=address -DNB_JAVA=OFF -DNB_BENCH=OFF) ;;
+  tsan) opts=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+              -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DNB_SANITIZE=thread -DNB_JAVA=OFF -DNB_BENCH=OFF) ;;
+  *) echo "unknown build kind $kind" >&2; exit 2 ;;
+esac
+if [ ! -f "build/$kind/build.ninja" ]; then
+  cmake -S . -B "build/$kind" -G Ninja "${opts[@]}"
+fi
+cmake --build "build/$kind" -j "$jobs"

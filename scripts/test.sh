@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds and runs every test of the project on a Debian 12 machine:
+#   1. g++: every test, the JUnit suites and the demo script
+#   2. clang with ASan and UBSan: the C++ tests and a short run of every fuzz target
+#   3. clang with TSan: the threaded C++ tests
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+jobs=${JOBS:-$(nproc)}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+status=0
+run_ctest() {
+  local kind=$1; shift
+  echo "=== tests: $kind ==="
+  ctest --test-dir "build/$kind" -j "$jobs" --output-on-failure --timeout 300 "$@" || status=1
+}
+
+scripts/build.sh gcc
+run_ctest gcc
+scripts/build.sh asan
+run_ctest asan
+scripts/build.sh tsan
+run_ctest tsan -L threaded
+
+if [ $status -ne 0 ]; then
+  echo "some tests failed" >&2
+fi
+exit $status
