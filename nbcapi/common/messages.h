@@ -3,6 +3,8 @@
 // text n + 1000, shown as "main\n\nsecond" through the message presenter.
 #pragma once
 
+#include <string>
+
 namespace nb {
 
 // Message-box flags and answers, with the Windows values.
@@ -14,6 +16,11 @@ enum MessageFlags : unsigned {
   kMbIconExclamation = 0x30,
 };
 enum MessageAnswer : int { kIdOk = 1, kIdYes = 6, kIdNo = 7 };
+
+// The text of message `number` from the catalog of the current locale, or an
+// empty string when there is none. (The incoming call list uses 30790 as the
+// caller text of a call without number.)
+std::string MessageText(int number);
 
 // Shows message `number` with the combined flags and returns the answer code,
 // or -1 (nothing shown) when the number has no main text. Callable from any
