@@ -100,6 +100,21 @@ TEST(MessageCatalogTest, ParsesEntriesAndReportsEveryBadLine) {
                                              "line 10", "line 11", "line 12", "line 13"}));
 }
 
+TEST(MessageCatalogTest, WrittenCatalogsReadBackUnchanged) {
+  const MessageCatalog catalog = {
+      {0, "zero"},
+      {10003, "Zeile 1\nZeile 2"},
+      {11003, "tab\there, backslash \\ and \\n literally"},
+      {12000, "ends in CR\r"},
+      {13000, "\r\n\t\\"},
+      {30790, "Rufnummer unbekannt \xE2\x80\x93 \xF0\x9F\x93\x9E"},
+      {999999999, "# not a comment inside a text"},
+  };
+  std::vector<std::string> errors;
+  EXPECT_EQ(ParseMessageCatalog(FormatMessageCatalog(catalog), &errors), catalog);
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
 TEST(MessageCatalogTest, GarbageNeverCrashesAndYieldsOnlyWellFormedEntries) {
   std::string garbage;
   for (int i = 0; i < 4096; ++i) garbage.push_back(static_cast<char>((i * 7919 + i / 13) & 0xFF));
