@@ -1,11 +1,12 @@
 #include "nbcapi/common/system_environment.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+
+#include "tests/support/scoped_env.h"
 
 namespace nb {
 namespace {
@@ -48,9 +49,8 @@ TEST(SystemEnvironmentTest, NoWindowsFlagIsSetWhateverTheKernel) {
 }
 
 TEST(SystemEnvironmentTest, GathersTheRunningKernelAndTheCLocaleHasNoCountry) {
-  setenv("LC_ALL", "C", 1);
+  testing::ScopedEnv lc_all("LC_ALL", "C");
   CSystemEnvironment env;
-  unsetenv("LC_ALL");
   std::string release;
   std::getline(std::ifstream("/proc/sys/kernel/osrelease"), release);
   ASSERT_FALSE(release.empty());
@@ -66,9 +66,8 @@ TEST(SystemEnvironmentTest, GathersTheRunningKernelAndTheCLocaleHasNoCountry) {
 }
 
 TEST(SystemEnvironmentTest, ALocaleThatIsNotInstalledGivesNoCountry) {
-  setenv("LC_ALL", "xx_NOWHERE.UTF-8", 1);
+  testing::ScopedEnv lc_all("LC_ALL", "xx_NOWHERE.UTF-8");
   CSystemEnvironment env;
-  unsetenv("LC_ALL");
   EXPECT_EQ(env.CountryCodeText(), "");
   EXPECT_EQ(env.CountryCode(), 0);
 }
