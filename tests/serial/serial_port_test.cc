@@ -13,10 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "nbcapi/common/messages.h"
 #include "nbcapi/platform/clock.h"
 #include "nbcapi/serial/port_exception.h"
 #include "tests/serial/pty_pair.h"
 #include "tests/serial/recording_receiver.h"
+#include "tests/support/message_capture.h"
 #include "tests/support/private_world.h"
 
 namespace nb {
@@ -169,6 +171,11 @@ TEST_F(SerialPortTest, CloseOnAClosedPortThrowsCodeOneWithTheSystemError) {
   } catch (const CPortException& e) {
     EXPECT_EQ(e.code(), CPortException::kPortNotOpen);
     EXPECT_EQ(e.last_error(), ENOENT);
+    testing::ScopedMessageCapture shown;
+    e.Report();
+    EXPECT_EQ(shown.Numbers(), (std::vector<int>{10903}));
+    ASSERT_EQ(shown.Count(), 1u);
+    EXPECT_EQ(shown.Messages()[0].flags & 0xF0u, static_cast<unsigned>(kMbIconExclamation));
   }
   // Open, close, open again, close; the second close of a pair throws again.
   ASSERT_EQ(port->Open(), kPortOpened);
