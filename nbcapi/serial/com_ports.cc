@@ -1,15 +1,26 @@
 #include "nbcapi/serial/com_ports.h"
 
+#include <cstdint>
+
+#include "nbcapi/platform/registry_hive.h"
 #include "nbcapi/platform/serial_device.h"
 
 namespace nb {
 namespace {
 
-// The mapping value of COM<number>, if a hive has one.
-bool LookUpMapping(int number, std::string* path) {
-  (void)number;
-  (void)path;
-  return false;
+constexpr char kPortsKey[] = "Software\\Kemlo\\Ports";
+
+// The string value "COM<number>" of the ports key in one hive.
+bool LookUpMapping(HiveRoot root, int number, std::string* path) {
+  RegKey key;
+  if (RegKey::Open(root, kPortsKey, RegAccess::kRead, &key) != kRegOk) return false;
+  uint32_t type = 0;
+  std::string data;
+  if (key.QueryValue("COM" + std::to_string(number), &type, &data) != kRegOk) return false;
+  if (type != kRegTypeSz) return false;
+  // Up to the terminating zero.
+  *path = data.substr(0, data.find('\0'));
+  return !path->empty();
 }
 
 }  // namespace
@@ -17,7 +28,10 @@ bool LookUpMapping(int number, std::string* path) {
 std::string ComPortDevicePath(int number) {
   if (number < 1) return std::string();
   std::string path;
-  if (LookUpMapping(number, &path) && !path.empty()) return path;
+  if (LookUpMapping(HiveRoot::kCurrentUser, number, &path) ||
+      LookUpMapping(HiveRoot::kLocalMachine, number, &path)) {
+    return path;
+  }
   return "/dev/ttyS" + std::to_string(number - 1);
 }
 
