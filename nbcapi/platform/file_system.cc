@@ -32,6 +32,20 @@ PathKind KindOf(const std::string& path) {
   return PathKind::kOther;
 }
 
+bool EntryExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool DirectoryIdentity(const std::string& path, unsigned long long* device,
+                       unsigned long long* inode) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  *device = static_cast<unsigned long long>(st.st_dev);
+  *inode = static_cast<unsigned long long>(st.st_ino);
+  return true;
+}
+
 int MakeDirectory(const std::string& path) {
   return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
 }

@@ -3,6 +3,7 @@
 // platform's own bytes (UTF-8); the separator is '/'.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +19,15 @@ std::FILE* OpenForWritingNoTruncate(const std::string& path, int* error);
 enum class PathKind { kMissing, kFile, kDirectory, kOther };
 // What `path` names, following symbolic links. An empty path is kMissing.
 PathKind KindOf(const std::string& path);
+
+// True when a directory entry of that name exists, a dangling symbolic link
+// included. An empty path has none.
+bool EntryExists(const std::string& path);
+
+// The device and inode of the directory `path` (links followed), to tell
+// whether a walk has been there before. False when it is no directory.
+bool DirectoryIdentity(const std::string& path, unsigned long long* device,
+                       unsigned long long* inode);
 
 // Creates one directory (mode 0777 less the umask). Returns 0, or the errno
 // (EEXIST when something of that name exists already).

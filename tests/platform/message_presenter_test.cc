@@ -1,7 +1,6 @@
 #include "nbcapi/platform/message_presenter.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 #include <thread>
@@ -9,6 +8,7 @@
 
 #include "nbcapi/common/messages.h"
 #include "tests/support/message_capture.h"
+#include "tests/support/scoped_env.h"
 
 namespace nb {
 namespace {
@@ -18,17 +18,10 @@ using ::testing::internal::GetCapturedStderr;
 
 constexpr unsigned kQuestion = kMbYesNo | kMbIconQuestion;
 
-// Sets NBCAPI_ANSWER for one scope (null: unset).
-class ScopedAnswer {
+// NBCAPI_ANSWER for one scope (null: unset).
+class ScopedAnswer : public testing::ScopedEnv {
  public:
-  explicit ScopedAnswer(const char* value) {
-    if (value != nullptr) {
-      setenv("NBCAPI_ANSWER", value, 1);
-    } else {
-      unsetenv("NBCAPI_ANSWER");
-    }
-  }
-  ~ScopedAnswer() { unsetenv("NBCAPI_ANSWER"); }
+  explicit ScopedAnswer(const char* value) : ScopedEnv("NBCAPI_ANSWER", value) {}
 };
 
 TEST(MessagePresenterTest, AnswerSequenceGivesOneAnswerPerQuestionTheLastRepeating) {
