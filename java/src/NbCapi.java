@@ -1,0 +1,148 @@
+import java.awt.GraphicsEnvironment;
+import javax.swing.JOptionPane;
+
+/**
+ * The configurator's view of the telephone system: every method is implemented
+ * natively by libNbCapi.so.
+ *
+ * <p>Results are 32-bit integers: 0 or a count for success, negative for failure.
+ * -6 means the library is not initialised ({@link #InitPort} not called, or
+ * {@link #Exit} already called); -8 that an exception was caught at the entry
+ * point. An argument the native side cannot use (a {@code null} array or string,
+ * or an array shorter than the entry point needs) gives -4 and changes nothing;
+ * no argument can crash the JVM.
+ *
+ * <p>Entry points are meant to be called by one Java thread at a time.
+ */
+public class NbCapi {
+  static {
+    System.loadLibrary("NbCapi");
+  }
+
+  // Lifecycle and small calls.
+  public native int InitPort(int model, int spare);
+  public native int Exit();
+  public native int SaveAllSettings();
+  public native int SetAnzahlNebenstellen(int count, int spare);
+  public native int SchreibeLog(String text);
+
+  // Configuration.
+  public native int GetAlleMsn(String[] msns);
+  public native int SetAlleMsn(String[] msns);
+  public native int GetMsns(String[] cells);
+  public native int SetMsns(String[] cells);
+  public native int GetAnschlussBezeichnung(String[] names);
+  public native int SetAnschlussBezeichnung(String[] names);
+  public native int GetEndGeraeteTyp(int[] types, int[] typesN);
+  public native int SetEndGeraeteTyp(int[] types, int[] typesN);
+  public native int GetAmtsHolung(boolean[] on);
+  public native int SetAmtsHolung(boolean[] on);
+  public native int GetCallWaitingProtection(boolean[] on);
+  public native int SetCallWaitingProtection(boolean[] on);
+  public native int GetAnrufBeantworter();
+  public native int SetAnrufBeantworter(boolean[] ab);
+  public native int GetAnrufBeantworterRundruf(boolean[] ab, boolean[] rr);
+  public native int SetAnrufBeantworterRundruf(boolean[] ab, boolean[] rr);
+  public native int GetClipClir(boolean[] clip, boolean[] clir, boolean[] colp, boolean[] colr);
+  public native int SetClipClir(boolean[] clip, boolean[] clir, boolean[] colp, boolean[] colr);
+  public native int GetInterneRufUmleitung(String[] numbers, int[] types);
+  public native int SetInterneRufUmleitung(String[] numbers, int[] types);
+  public native int GetKurzwahlen(String[] numbers, String[] names);
+  public native int SetKurzwahlen(String[] numbers, String[] names);
+  public native int GetRingLock(String[] periods);
+  public native int SetRingLock(String[] periods);
+  public native int GetMisc(int[] a, int[] b, int[] c, boolean[] d, boolean[] e);
+  public native int SetMisc(int[] a, int[] b, int[] c, boolean[] d, boolean[] e);
+  public native int GetStatistikDaten(int[] values);
+
+  // External diversions and MSN detection.
+  public native int GetExterneRufUmleitung(String[] msns, String[] targets, int[] types);
+  public native int SetExterneRufUmleitung(String[] msns, String[] targets, int[] types);
+  public native int StartMsnErmittlung();
+  public native int BeendeMsnErmittlung();
+
+  // Call lists.
+  public native int GetAnzahlAnrufer();
+  public native int GetAnruferListe(
+      int[] slots, int[] unused2, String[] times, int[] unused4, String[] numbers);
+  public native int LoescheAnruferDaten(int from, int to);
+  public native int GetAnzahlVerbindungsdaten();
+  public native int GetVerbindungsdaten(
+      int[] slots, int[] units, String[] times, String[] durations, String[] numbers);
+  public native int LoescheVerbindungsDaten(int from, int to);
+
+  // Updates.
+  public native int IdentUpdateDatei(String path, String[] info);
+  public native int Update(String path, int flags);
+
+  // Value store and factory reset.
+  public native int SpeichereNbString(boolean user, String section, String name, String value);
+  public native int SpeichereNbInt(boolean user, String section, String name, int value);
+  public native int LeseNbInt(boolean user, String section, String name);
+  public native int LeseNbString(boolean user, String section, String name, String value);
+  public native int WerksEinstellungen();
+
+  // Address book.
+  public native int AddrOpen(String path);
+  public native int AddrGetNameTelefon(int max, String[] out);
+  public native int AddrAddNameTelefon(String name, String number);
+
+  // External restrictions.
+  public native int GetExternSperre(
+      String[] zoneNames, String[] prefixNames, String[] prefixes, int[] barred, int[] unused5);
+  public native int SetExternSperre(
+      String[] zoneNames, String[] prefixNames, String[] prefixes, int[] barred, int[] unused5);
+
+  // Identification and dialling.
+  public native int Ident(String[] fields);
+  public native int Waehle(int extension, int spare, String number);
+  public native int Auflegen(int extension, int spare);
+
+  // Message boxes: the library calls this for every message it shows.
+  // Flags and answers keep the Windows values.
+  static final int MB_YESNO = 0x4;
+  static final int MB_ICONSTOP = 0x10;
+  static final int MB_ICONQUESTION = 0x20;
+  static final int MB_ICONEXCLAMATION = 0x30;
+  static final int IDOK = 1;
+  static final int IDYES = 6;
+  static final int IDNO = 7;
+
+  private static int answersGiven = 0;
+
+  /**
+   * Shows a message and returns the answer code (IDOK, IDYES or IDNO). With a
+   * display, a modal dialog; without one, the text goes to standard error and a
+   * question is answered from NBCAPI_ANSWER ("yes", "no", or a comma-separated
+   * sequence, one answer per question, the last repeating; default "no").
+   */
+  static synchronized int showMessage(String caption, String text, int flags) {
+    boolean question = (flags & 0xF) == MB_YESNO;
+    if (!GraphicsEnvironment.isHeadless() && System.getenv("NBCAPI_ANSWER") == null) {
+      int type;
+      switch (flags & 0xF0) {
+        case MB_ICONSTOP: type = JOptionPane.ERROR_MESSAGE; break;
+        case MB_ICONQUESTION: type = JOptionPane.QUESTION_MESSAGE; break;
+        case MB_ICONEXCLAMATION: type = JOptionPane.WARNING_MESSAGE; break;
+        default: type = JOptionPane.INFORMATION_MESSAGE;
+      }
+      if (question) {
+        int r = JOptionPane.showConfirmDialog(null, text, caption, JOptionPane.YES_NO_OPTION, type);
+        return r == JOptionPane.YES_OPTION ? IDYES : IDNO;
+      }
+      JOptionPane.showMessageDialog(null, text, caption, type);
+      return IDOK;
+    }
+    System.err.println(caption + ": " + text);
+    if (!question) return IDOK;
+    return scriptedAnswer(System.getenv("NBCAPI_ANSWER"), answersGiven++);
+  }
+
+  /** The n-th answer (from 0) of an answer sequence such as "yes,no". */
+  static int scriptedAnswer(String sequence, int n) {
+    if (sequence == null || sequence.trim().isEmpty()) return IDNO;
+    String[] answers = sequence.split(",");
+    String a = answers[Math.min(n, answers.length - 1)].trim();
+    return a.equalsIgnoreCase("yes") ? IDYES : IDNO;
+  }
+}
