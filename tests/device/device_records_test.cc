@@ -153,9 +153,11 @@ TEST(DeviceRecordsTest, MsnCellsAndTexts) {
   EXPECT_EQ(r.Cell(0, 3), "");
 
   EXPECT_TRUE(r.SetCell(2, 1, "0123456789012345678901"));  // cut to 20
-  EXPECT_EQ(HexBytes(&r.MsnTable[140], 20), HexBytes(std::vector<uint8_t>(
-                                                "01234567890123456789",
-                                                "01234567890123456789" + 20)));
+  // Extension 2, slot 1 lies at 140; the full cell runs up to the next one.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r.MsnTable[140]), 20),
+            "01234567890123456789");
+  EXPECT_EQ(r.MsnTable[160], 0);
+  EXPECT_EQ(r.Cell(2, 1), "01234567890123456789");
   EXPECT_TRUE(r.SetCell(0, 0, ""));
   EXPECT_EQ(r.Cell(0, 0), "");
   EXPECT_EQ(r.MsnTable[0], 0);
