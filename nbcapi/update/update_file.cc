@@ -42,11 +42,15 @@ bool CUpdateFile::Load() {
   }
   // A folder opens but cannot be read.
   if (std::ferror(in.get())) return false;
+  LoadContent(std::move(content));
+  return true;
+}
+
+void CUpdateFile::LoadContent(std::vector<uint8_t> content) {
   content_ = std::move(content);
   position_ = 0;
   busy_ = true;
   complete_ = false;
-  return true;
 }
 
 bool CUpdateFile::NextChar(char* c) {

@@ -39,6 +39,8 @@ class CUpdateFile {
   // Reads the whole file into memory and marks the object busy. False when the
   // file cannot be opened or read (nothing changes then).
   bool Load();
+  // As Load, from content already in memory (tools and fuzzing).
+  void LoadContent(std::vector<uint8_t> content);
   // Parses the header and every block of the loaded content. True: not busy,
   // complete, content released. False: LastReadError says why; the object
   // stays busy and holds the blocks read so far.
