@@ -99,7 +99,9 @@ int16_t Saturate(double value) {
 }
 
 // 64 samples kept twice in a row, so that the window of the 64 newest
-// entries, oldest first, is always history[index .. index + 63].
+// entries, oldest first, is always history[index .. index + 63]. Kept in the
+// filter's own floating-point type, converted once on the way in.
+template <typename T>
 class History {
  public:
   void Append(int16_t s) {
@@ -107,12 +109,24 @@ class History {
     samples_[index_ + kFirTaps] = s;
     index_ = (index_ + 1) % kFirTaps;
   }
-  const int16_t* Window() const { return &samples_[index_]; }
+  const T* Window() const { return &samples_[index_]; }
 
  private:
-  int16_t samples_[2 * kFirTaps] = {};
+  T samples_[2 * kFirTaps] = {};
   size_t index_ = 0;
 };
+
+// Sum of window[k] * taps[k] over the 64 taps, in eight interleaved partial
+// sums so that the compiler can use vector instructions.
+template <typename T>
+T Convolve(const T* window, const std::array<T, kFirTaps>& taps) {
+  T lanes[8] = {};
+  for (size_t k = 0; k < kFirTaps; k += 8) {
+    for (size_t j = 0; j < 8; ++j) lanes[j] += window[k + j] * taps[k + j];
+  }
+  return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) +
+         ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+}
 
 }  // namespace
 
@@ -143,16 +157,13 @@ std::vector<int16_t> LowerTo8k(std::vector<int16_t> samples) {
     s = Saturate(y);
   }
   const auto& taps = Fir8kTaps();
-  History history;
+  History<float> history;
   std::vector<int16_t> out;
   out.reserve((samples.size() + 1) / 2);
   for (size_t i = 0; i < samples.size(); i += 2) {
     history.Append(samples[i]);
     history.Append(i + 1 < samples.size() ? samples[i + 1] : 0);
-    const int16_t* window = history.Window();
-    float sum = 0;
-    for (size_t k = 0; k < kFirTaps; ++k) sum += window[k] * taps[k];
-    out.push_back(Saturate(kFir8kGain * sum));
+    out.push_back(Saturate(kFir8kGain * Convolve(history.Window(), taps)));
   }
   return out;
 }
@@ -162,17 +173,14 @@ std::vector<int16_t> LowerTo4k(const std::vector<int16_t>& samples) {
   for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
   const double scale = peak > 0 ? 4096.0 / peak : 0.0;
   const auto& taps = Fir4kTaps();
-  History history;
+  History<double> history;
   std::vector<int16_t> out;
   out.reserve((samples.size() + 3) / 4);
   for (size_t i = 0; i < samples.size(); i += 4) {
     for (size_t j = i; j < i + 4; ++j) {
       history.Append(j < samples.size() ? static_cast<int16_t>(samples[j] * scale) : 0);
     }
-    const int16_t* window = history.Window();
-    double sum = 0;
-    for (size_t k = 0; k < kFirTaps; ++k) sum += window[k] * taps[k];
-    out.push_back(Saturate(kFir4kGain * sum));
+    out.push_back(Saturate(kFir4kGain * Convolve(history.Window(), taps)));
   }
   return out;
 }

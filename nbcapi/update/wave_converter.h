@@ -21,9 +21,8 @@ constexpr size_t kMax16kSamples = 131072;
 
 class CWaveConverter {
  public:
-  // `ask` answers the RIFF walk's questions; without one every question is
-  // answered No.
-  explicit CWaveConverter(WaveAskFn ask);
+  // The RIFF walk's questions go to the message presenter.
+  CWaveConverter() = default;
 
   // Reads the whole file into memory. False when nothing could be read (no
   // such file, a folder, an empty file).
@@ -42,7 +41,6 @@ class CWaveConverter {
   const std::string& LastError() const { return error_; }
 
  private:
-  WaveAskFn ask_;
   std::vector<uint8_t> file_;
   std::vector<uint8_t> output_;
   int wave_code_ = kWaveOk;

@@ -15,12 +15,11 @@
 namespace nb {
 
 // Asks a Yes/No question: caption, text, message-box flags; returns the
-// answer code (kIdYes, kIdNo of messages.h).
+// answer code (kIdYes, kIdNo of messages.h). An empty function answers No.
 using WaveAskFn =
     std::function<int(const std::string& caption, const std::string& text, unsigned flags)>;
 
 constexpr char kWaveAskCaption[] = "wioFileOpen";
-constexpr unsigned kMbTaskModal = 0x2000;
 
 // Result codes of the walk.
 enum WaveCode : int {

@@ -11,6 +11,7 @@
 
 #include "nbcapi/common/messages.h"
 #include "nbcapi/update/moh_filters.h"
+#include "tests/support/message_capture.h"
 #include "tests/support/private_world.h"
 
 namespace nb {
@@ -56,22 +57,6 @@ void PutLe32(Bytes* file, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) (*file)[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-struct Question {
-  std::string caption, text;
-  unsigned flags;
-};
-
-// Records every question and answers from a list (the last answer repeats).
-struct Asker {
-  std::vector<int> answers = {kIdNo};
-  std::vector<Question> asked;
-  WaveAskFn Fn() {
-    return [this](const std::string& caption, const std::string& text, unsigned flags) {
-      asked.push_back({caption, text, flags});
-      return answers[std::min(asked.size() - 1, answers.size() - 1)];
-    };
-  }
-};
 
 // The level of the A-law output in dB relative to a full 16-bit sine of
 // `amplitude`, decoding each code to the middle of its table interval.
@@ -112,12 +97,12 @@ TEST(WaveConverterTest, FormatsAndRates) {
   };
   for (const Case& c : cases) {
     Bytes wave = MakeWave(c.format, c.rate, 1.0, 500, 0.3, c.sign);
-    Asker asker;
-    CWaveConverter converter(asker.Fn());
+    testing::ScopedMessageCapture shown;
+    CWaveConverter converter;
     converter.SetWaveData(wave);
     const int n = converter.Convert(false);
     EXPECT_NEAR(n, static_cast<int>(c.count8k), c.slack) << c.name << " " << converter.LastError();
-    EXPECT_TRUE(asker.asked.empty()) << c.name;
+    EXPECT_EQ(shown.Count(), 0u) << c.name;
     // 0.3 of full scale at 500 Hz comes through within 1 dB (A-law and the
     // pre-filter's -0.4 dB included; ADPCM adds its own noise).
     EXPECT_NEAR(LevelDb(converter.Samples(), 0.3 * 32768, 400), 0.0, 1.0) << c.name;
@@ -128,7 +113,7 @@ TEST(WaveConverterTest, FormatsAndRates) {
 TEST(WaveConverterTest, StereoIsTheMeanOfTheChannels) {
   // Opposite channels cancel: silence.
   Bytes wave = MakeWave(kPcm16, 44100, 1.0, 500, 0.5, {1.0, -1.0});
-  CWaveConverter converter(nullptr);
+  CWaveConverter converter;
   converter.SetWaveData(wave);
   ASSERT_GT(converter.Convert(false), 0);
   for (uint8_t b : converter.Samples()) ASSERT_EQ(b, 0xAA);
@@ -136,7 +121,7 @@ TEST(WaveConverterTest, StereoIsTheMeanOfTheChannels) {
 
 TEST(WaveConverterTest, ToneAboveNyquistIsRemoved) {
   Bytes wave = MakeWave(kPcm16, 44100, 1.0, 5000, 0.5);
-  CWaveConverter converter(nullptr);
+  CWaveConverter converter;
   converter.SetWaveData(wave);
   ASSERT_GT(converter.Convert(false), 0);
   EXPECT_LT(LevelDb(converter.Samples(), 0.5 * 32768, 400), -20.0);
@@ -144,7 +129,7 @@ TEST(WaveConverterTest, ToneAboveNyquistIsRemoved) {
 
 TEST(WaveConverterTest, TenSecondsFillTheBlock) {
   Bytes wave = MakeWave(kPcm16, 16000, 10.0, 440, 0.2);
-  CWaveConverter converter(nullptr);
+  CWaveConverter converter;
   converter.SetWaveData(wave);
   EXPECT_EQ(converter.Convert(false), 65536);
   EXPECT_EQ(converter.Convert(true), 32768);
@@ -155,7 +140,7 @@ TEST(WaveConverterTest, SilenceIsSilenceFromTheFirstByte) {
   // chunk's size field.
   Bytes wave = MakeWave(kPcm16, 16000, 1.0, 0, 0);
   for (bool four : {false, true}) {
-    CWaveConverter converter(nullptr);
+    CWaveConverter converter;
     converter.SetWaveData(wave);
     ASSERT_EQ(converter.Convert(four), four ? 4000 : 8000);
     for (size_t i = 0; i < converter.Samples().size(); ++i) {
@@ -177,15 +162,15 @@ TEST(WaveConverterTest, ChunkPastTheRiffSizeAsks) {
                            " that extends beyond what the RIFF header cksize of " +
                            std::to_string(riff) + " allows. Attempt to load?";
   for (int answer : {kIdNo, kIdYes}) {
-    Asker asker;
-    asker.answers = {answer};
-    CWaveConverter converter(asker.Fn());
+    testing::ScopedMessageCapture shown({answer});
+    CWaveConverter converter;
     converter.SetWaveData(wave);
     const int n = converter.Convert(false);
-    ASSERT_EQ(asker.asked.size(), 1u);
-    EXPECT_EQ(asker.asked[0].caption, "wioFileOpen");
-    EXPECT_EQ(asker.asked[0].text, text);
-    EXPECT_EQ(asker.asked[0].flags, kMbIconExclamation | kMbYesNo | kMbTaskModal);
+    auto asked = shown.Messages();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, "wioFileOpen");
+    EXPECT_EQ(asked[0].text, text);
+    EXPECT_EQ(asked[0].flags, kMbIconExclamation | kMbYesNo | kMbTaskModal);
     if (answer == kIdNo) {
       EXPECT_EQ(n, 0);
       EXPECT_EQ(converter.LastWaveCode(), kWaveDeclined);
@@ -204,23 +189,24 @@ TEST(WaveConverterTest, NonPcmWithoutFactAsks) {
   const std::string text = "This wave file does not have a 'fact' chunk and requires one! This is "
                            "completely invalid and MUST be fixed! Attempt to load it anyway?";
   for (int answer : {kIdNo, kIdYes}) {
-    Asker asker;
-    asker.answers = {answer};
-    CWaveConverter converter(asker.Fn());
+    testing::ScopedMessageCapture shown({answer});
+    CWaveConverter converter;
     converter.SetWaveData(wave);
     const int n = converter.Convert(false);
-    ASSERT_EQ(asker.asked.size(), 1u);
-    EXPECT_EQ(asker.asked[0].text, text);
+    auto asked = shown.Messages();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, "wioFileOpen");
+    EXPECT_EQ(asked[0].text, text);
     EXPECT_EQ(n == 0, answer == kIdNo);
   }
   // PCM needs no "fact" chunk: no question.
   Bytes pcm = MakeWave(kPcm16, 16000, 0.5, 500, 0.3);
   ASSERT_EQ(FindChunk(pcm, "fact"), std::string::npos);
-  Asker asker;
-  CWaveConverter converter(asker.Fn());
+  testing::ScopedMessageCapture shown;
+  CWaveConverter converter;
   converter.SetWaveData(pcm);
   EXPECT_GT(converter.Convert(false), 0);
-  EXPECT_TRUE(asker.asked.empty());
+  EXPECT_EQ(shown.Count(), 0u);
 }
 
 TEST(WaveConverterTest, DamagedAndForeignFiles) {
@@ -245,9 +231,8 @@ TEST(WaveConverterTest, DamagedAndForeignFiles) {
       {"no format chunk", no_fmt, 0, kWaveNoFormat},
   };
   for (const Case& c : cases) {
-    Asker asker;
-    asker.answers = {kIdYes};
-    CWaveConverter converter(asker.Fn());
+    testing::ScopedMessageCapture shown({kIdYes});
+    CWaveConverter converter;
     converter.SetWaveData(c.file);
     EXPECT_NEAR(converter.Convert(false), c.count, 40) << c.name;
     EXPECT_EQ(converter.LastWaveCode(), c.code) << c.name;
@@ -257,7 +242,7 @@ TEST(WaveConverterTest, DamagedAndForeignFiles) {
 TEST(WaveConverterTest, ReadWaveFile) {
   Bytes good = MakeWave(kPcm16, 16000, 0.2, 500, 0.3);
   std::string dir = testing::PrivateWorld::Dir("wave");
-  CWaveConverter converter(nullptr);
+  CWaveConverter converter;
   EXPECT_TRUE(converter.ReadWaveFile(dir + "/made.wav"));
   EXPECT_FALSE(converter.ReadWaveFile(dir + "/missing.wav"));
   EXPECT_FALSE(converter.ReadWaveFile(dir));
