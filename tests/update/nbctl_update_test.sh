@@ -57,7 +57,7 @@ check "moh bad type" 2 "" moh convert "$work/ten.wav" "$work/x.dat" --type 4
 check "moh type on alaw" 2 "" moh alaw "$work/ten.wav" "$work/x.raw" --type 1
 check "moh missing wave" 1 "" moh convert "$work/none.wav" "$work/x.dat"
 check "moh not a wave" 1 "0" moh convert "$work/two.hex" "$work/silent.dat"
-silent=$(od -An -tx1 -j8 -N251 "$work/silent.dat" | tr -d ' \n' | tr -d 'a')
+silent=$(od -v -An -tx1 -j8 -N251 "$work/silent.dat" | tr -d ' \n' | tr -d 'a')
 [ -z "$silent" ] || fail "a failed conversion does not write silence"
 
 [ "$failures" = 0 ] && echo "all nbctl update cases passed"
