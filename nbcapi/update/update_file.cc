@@ -1,11 +1,10 @@
 #include "nbcapi/update/update_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <memory>
 
+#include "nbcapi/platform/file_io.h"
 #include "nbcapi/update/update_file_format.h"
 
 namespace nb {
@@ -32,17 +31,9 @@ CUpdateFile::CUpdateFile(const uint8_t* samples, size_t length) : from_samples_(
 
 bool CUpdateFile::Load() {
   if (from_samples_) return false;
-  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(path_.c_str(), "rb"), &std::fclose);
-  if (!in) return false;
-  std::vector<uint8_t> content;
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
-    content.insert(content.end(), chunk, chunk + got);
-  }
-  // A folder opens but cannot be read.
-  if (std::ferror(in.get())) return false;
-  LoadContent(std::move(content));
+  std::string content;
+  if (ReadWholeFile(path_, &content) != 0) return false;
+  LoadContent(std::vector<uint8_t>(content.begin(), content.end()));
   return true;
 }
 

@@ -1,9 +1,7 @@
 #include "nbcapi/update/wave_converter.h"
 
-#include <cstdio>
-#include <memory>
-
 #include "nbcapi/platform/audio_decoder.h"
+#include "nbcapi/platform/file_io.h"
 #include "nbcapi/platform/message_presenter.h"
 #include "nbcapi/update/moh_filters.h"
 
@@ -11,20 +9,9 @@ namespace nb {
 
 bool CWaveConverter::ReadWaveFile(const std::string& path) {
   file_.clear();
-  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!in) return false;
-  if (std::fseek(in.get(), 0, SEEK_END) == 0) {
-    // A hint only: a folder reports a nonsense size and fails on reading.
-    long size = std::ftell(in.get());
-    if (size > 0 && size <= (64L << 20)) file_.reserve(static_cast<size_t>(size));
-    std::rewind(in.get());
-  }
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
-    file_.insert(file_.end(), chunk, chunk + got);
-  }
-  if (std::ferror(in.get())) file_.clear();
+  std::string content;
+  if (ReadWholeFile(path, &content) != 0) return false;
+  file_.assign(content.begin(), content.end());
   return !file_.empty();
 }
 
