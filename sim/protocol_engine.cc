@@ -559,6 +559,8 @@ void ProtocolEngine::SetRestartMs(int64_t ms) {
 
 void ProtocolEngine::SetFaults(const Faults& faults) {
   MutexLock lock(&mu_);
+  // "Every N-th answer" counts from the moment the fault is set.
+  if (faults.drop_every != faults_.drop_every) answer_count_ = 0;
   faults_ = faults;
 }
 
