@@ -150,18 +150,17 @@ void ProtocolEngine::HandlePcAnswer(uint8_t code, const uint8_t* data, size_t n)
 
 void ProtocolEngine::HandleRequest(uint8_t code, const uint8_t* data, size_t n) {
   uint8_t rsp = static_cast<uint8_t>(code + kAnswerOffset);
-  auto record = [&](Record r) { Answer(rsp, Concat(kOk, state_.Read(r))); };
   switch (code) {
-    case reqGetMSN: record(Record::kMsn); break;
-    case reqGetPreferedDialtone: record(Record::kPreferedDialtone); break;
-    case reqGetCallWaitingTone: record(Record::kCallWaitingTone); break;
-    case reqGetRingCircuit: record(Record::kRingCircuit); break;
-    case reqGetHotDialList: record(Record::kHotDialList); break;
-    case reqGetDivertData: record(Record::kDivertData); break;
-    case reqGetCLIPCLIR: record(Record::kClipClir); break;
-    case reqGetChargeScore: record(Record::kChargeScore); break;
-    case reqGetMisc: record(Record::kMisc); break;
-    case reqGetRingLock: record(Record::kRingLock); break;
+    case reqGetMSN: AnswerRecord(rsp, Record::kMsn); break;
+    case reqGetPreferedDialtone: AnswerRecord(rsp, Record::kPreferedDialtone); break;
+    case reqGetCallWaitingTone: AnswerRecord(rsp, Record::kCallWaitingTone); break;
+    case reqGetRingCircuit: AnswerRecord(rsp, Record::kRingCircuit); break;
+    case reqGetHotDialList: AnswerRecord(rsp, Record::kHotDialList); break;
+    case reqGetDivertData: AnswerRecord(rsp, Record::kDivertData); break;
+    case reqGetCLIPCLIR: AnswerRecord(rsp, Record::kClipClir); break;
+    case reqGetChargeScore: AnswerRecord(rsp, Record::kChargeScore); break;
+    case reqGetMisc: AnswerRecord(rsp, Record::kMisc); break;
+    case reqGetRingLock: AnswerRecord(rsp, Record::kRingLock); break;
     case reqGetExternalDiversion: {
       // The status first, then one report per stored diversion.
       if (!Answer(rsp, {kOk})) break;
@@ -210,12 +209,6 @@ void ProtocolEngine::HandleSet(uint8_t code, const uint8_t* data, size_t n) {
     }
     return;
   }
-  auto write = [&](Record r) {
-    bool ok = state_.Write(r, data, n);
-    if (!ok) ++counters_.bad_data;
-    Answer(cnf, {ok ? kOk : kStatusBadData});
-    if (ok) Save();
-  };
   switch (code) {
     case indDial: {
       Json d = Json::Object().Set("extension", static_cast<int>(data[0]));
@@ -233,15 +226,15 @@ void ProtocolEngine::HandleSet(uint8_t code, const uint8_t* data, size_t n) {
       Answer(cnf, {0, kOk});  // extra value, then status
       break;
     }
-    case indSetMSN: write(Record::kMsn); break;
-    case indSetPreferedDialtone: write(Record::kPreferedDialtone); break;
-    case indSetCallWaitingTone: write(Record::kCallWaitingTone); break;
-    case indSetRingCircuit: write(Record::kRingCircuit); break;
-    case indSetHotDialList: write(Record::kHotDialList); break;
-    case indSetDivertData: write(Record::kDivertData); break;
-    case indSetCLIPCLIR: write(Record::kClipClir); break;
-    case indSetMisc: write(Record::kMisc); break;
-    case indSetRingLock: write(Record::kRingLock); break;
+    case indSetMSN: WriteRecord(cnf, Record::kMsn, data, n); break;
+    case indSetPreferedDialtone: WriteRecord(cnf, Record::kPreferedDialtone, data, n); break;
+    case indSetCallWaitingTone: WriteRecord(cnf, Record::kCallWaitingTone, data, n); break;
+    case indSetRingCircuit: WriteRecord(cnf, Record::kRingCircuit, data, n); break;
+    case indSetHotDialList: WriteRecord(cnf, Record::kHotDialList, data, n); break;
+    case indSetDivertData: WriteRecord(cnf, Record::kDivertData, data, n); break;
+    case indSetCLIPCLIR: WriteRecord(cnf, Record::kClipClir, data, n); break;
+    case indSetMisc: WriteRecord(cnf, Record::kMisc, data, n); break;
+    case indSetRingLock: WriteRecord(cnf, Record::kRingLock, data, n); break;
     case indSetExternalDiversion: {
       bool ok = state_.SetExternalDiversion(data, n);
       if (!ok) ++counters_.bad_data;
@@ -288,6 +281,17 @@ void ProtocolEngine::HandleSet(uint8_t code, const uint8_t* data, size_t n) {
       Answer(cnf, {kConfirmNotSupported});
       break;
   }
+}
+
+void ProtocolEngine::AnswerRecord(uint8_t rsp, Record r) {
+  Answer(rsp, Concat(kOk, state_.Read(r)));
+}
+
+void ProtocolEngine::WriteRecord(uint8_t cnf, Record r, const uint8_t* data, size_t n) {
+  bool ok = state_.Write(r, data, n);
+  if (!ok) ++counters_.bad_data;
+  Answer(cnf, {ok ? kOk : kStatusBadData});
+  if (ok) Save();
 }
 
 Bytes ProtocolEngine::Garbage() {

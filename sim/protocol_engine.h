@@ -110,6 +110,8 @@ class ProtocolEngine {
   void HandleRequest(uint8_t code, const uint8_t* data, size_t n) REQUIRES(mu_);
   void HandleSet(uint8_t code, const uint8_t* data, size_t n) REQUIRES(mu_);
   void HandlePcAnswer(uint8_t code, const uint8_t* data, size_t n) REQUIRES(mu_);
+  void AnswerRecord(uint8_t rsp, Record r) REQUIRES(mu_);
+  void WriteRecord(uint8_t cnf, Record r, const uint8_t* data, size_t n) REQUIRES(mu_);
   // Sends an answer through the fault modes; false when it was not sent.
   bool Answer(uint8_t code, Bytes data) REQUIRES(mu_);
   void StartRestart(bool block_ready) REQUIRES(mu_);
