@@ -83,7 +83,9 @@ TEST_F(SimDiversionTest, EmptyMsnAppliesToEveryMsnOfTheLine) {
   EXPECT_EQ(Query(), want);
   Json stored = sim_.State()["records"]["externaldiversion"];
   EXPECT_EQ(stored.Dump(), R"([{"Kind":2,"ExtServedNumber":"5551002","ExtDivertNumber":"0170"}])");
-  EXPECT_EQ(Counters()["confirmations_missing"].AsInt(), 0);
+  Json c = CountersWhen("confirmations_received", 7);
+  EXPECT_EQ(c["confirmations_received"].AsInt(), 7);
+  EXPECT_EQ(c["confirmations_missing"].AsInt(), 0);
 }
 
 TEST_F(SimDiversionTest, TheLineMsnsCanChange) {
@@ -119,7 +121,7 @@ TEST_F(SimDiversionTest, EachReportWaitsForItsConfirmation) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
   client_.SendCommand(0xE5, {0x00});
   EXPECT_TRUE(client_.Quiet(50));
-  Json c = Counters();
+  Json c = CountersWhen("confirmations_received", 2);
   EXPECT_EQ(c["confirmations_missing"].AsInt(), 1);
   EXPECT_EQ(c["confirmations_received"].AsInt(), 2);
   EXPECT_EQ(Parse(third).msn, "5551003");

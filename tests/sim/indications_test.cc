@@ -74,15 +74,16 @@ TEST_F(SimIndicationTest, RingAndIdleInEveryStatusForm) {
     ASSERT_EQ(p.size(), 2 + c.length);
     EXPECT_EQ(Bytes(p.begin() + 10, p.begin() + 14), (Bytes{0, 0, 0, 0}));
   }
-  Json s = sim_.State();
-  EXPECT_EQ(s["extensions"][1].Dump(), R"({"state":0,"caller":""})");
-  EXPECT_EQ(s["counters"]["confirmations_received"].AsInt(), 12);
-  EXPECT_EQ(s["counters"]["confirmations_missing"].AsInt(), 0);
+  Json c = CountersWhen("confirmations_received", 12);
+  EXPECT_EQ(c["confirmations_received"].AsInt(), 12);
+  EXPECT_EQ(c["confirmations_missing"].AsInt(), 0);
+  EXPECT_EQ(sim_.State()["extensions"][1].Dump(), R"({"state":0,"caller":""})");
 }
 
 TEST_F(SimIndicationTest, ExtensionStateIsKeptBetweenIndications) {
   ASSERT_EQ(sim_.Command("ring 2 \"0170 55\""), "ok");
   client_.SendCommand(0xE0, {0});
+  CountersWhen("confirmations_received", 1);
   EXPECT_EQ(sim_.State()["extensions"][2].Dump(), R"({"state":1,"caller":"0170 55"})");
 }
 
@@ -145,7 +146,7 @@ TEST_F(SimIndicationTest, UnsolicitedExternalDiversionAndRawPayloads) {
   ASSERT_EQ(sim_.Command("send ff 41 00"), "ok");
   EXPECT_EQ(Next(), (Bytes{0xFF, 0x41, 0x00}));
   EXPECT_TRUE(client_.Quiet(50));
-  Json c = Counters();
+  Json c = CountersWhen("confirmations_received", 3);
   EXPECT_EQ(c["confirmations_received"].AsInt(), 3);
   EXPECT_EQ(c["confirmations_refused"].AsInt(), 2);
   EXPECT_EQ(c["confirmations_missing"].AsInt(), 0);
@@ -172,7 +173,8 @@ TEST_F(SimIndicationTest, IndicationsQueueBehindAnUnconfirmedOne) {
   ASSERT_EQ(sim_.Command("idle 0"), "ok");
   ASSERT_FALSE(Next().empty());
   client_.SendCommand(0xE0, {0});
-  Json c = Counters();
+  Json c = CountersWhen("confirmations_received", 2);
+  EXPECT_EQ(c["confirmations_received"].AsInt(), 2);
   EXPECT_EQ(c["confirmations_missing"].AsInt(), 1);
   EXPECT_EQ(c["indications_sent"].AsInt(), 3);
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "nbcapi/common/json.h"
 #include "tests/sim/sim_client.h"
@@ -47,6 +49,18 @@ class SimTest : public ::testing::Test {
   }
 
   Json Counters() { return sim_.State()["counters"]; }
+
+  // The counters once `name` has reached `value` (the PC's last frame may
+  // still be on its way to the simulator), or after `ms` real milliseconds.
+  Json CountersWhen(const char* name, int64_t value, int ms = 1000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    Json c = Counters();
+    while (c[name].AsInt() < value && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      c = Counters();
+    }
+    return c;
+  }
 
   NbSim sim_;
   SimClient client_;
