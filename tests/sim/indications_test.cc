@@ -181,7 +181,7 @@ TEST_F(SimIndicationTest, IndicationsQueueBehindAnUnconfirmedOne) {
 
 TEST_F(SimIndicationTest, BadArgumentsAreErrors) {
   const char* commands[] = {
-      "ring 4 1",        "ring 0 1 93",  "ring 0 " "123456789012345678901",  // 21 > 20
+      "ring 4 1",        "ring 0 1 93",  "ring 0 123456789012345678901",  // 21 > 20
       "idle -1",         "idle 0 32",    "charge 4 1 2",
       "charge 0 1 65536 1", "charge 0 1 1 1 33", "charge 0 1 1 1 1 2 3",
       "charge 0 1 1 1 32 1 2 3 4 256", "extdiv 0 123456789012345678901 1",
