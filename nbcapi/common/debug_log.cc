@@ -1,5 +1,6 @@
 #include "nbcapi/common/debug_log.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "nbcapi/common/text_codec.h"
