@@ -177,6 +177,13 @@ class COrbisPort : public CSerialReceiver, public MessageSink {
 
   bool IsLinkOpen() const;
   bool IsCapiLink() const;
+  // Opens COM<n> directly, without the search (tools and tests that name
+  // their port). A SerialPortResult.
+  int OpenComPort(int n) {
+    com_link_.set_port_number(n);
+    return com_link_.Open();
+  }
+
   // The COM port in use (or last tried).
   int com_port_number() const { return com_link_.port_number(); }
 
