@@ -40,6 +40,7 @@ bool Unescape(std::string_view raw, std::string* out, std::string* why) {
     switch (raw[i]) {
       case 'n': out->push_back('\n'); break;
       case 't': out->push_back('\t'); break;
+      case 'r': out->push_back('\r'); break;
       case '\\': out->push_back('\\'); break;
       default:
         *why = std::string("unknown escape \\") + raw[i];
@@ -93,6 +94,25 @@ MessageCatalog ParseMessageCatalog(std::string_view contents, std::vector<std::s
     }
   }
   return catalog;
+}
+
+std::string FormatMessageCatalog(const MessageCatalog& catalog) {
+  std::string out;
+  for (const auto& [number, text] : catalog) {
+    out += std::to_string(number);
+    out.push_back('\t');
+    for (char c : text) {
+      switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '\\': out += "\\\\"; break;
+        default: out.push_back(c);
+      }
+    }
+    out.push_back('\n');
+  }
+  return out;
 }
 
 MessageLanguage LanguageOfLocale() {

@@ -4,9 +4,9 @@
 // Format, one entry per line:
 //   # comment            (lines starting with '#', and blank lines, are skipped)
 //   10003<TAB>text       (decimal number, one tab, the text)
-// Escapes in the text: \n line break, \t tab, \\ backslash. A CR before the
-// line end is ignored, a UTF-8 byte-order mark at the start too. A line that
-// does not follow the format (no tab, bad number, unknown escape, malformed
+// Escapes in the text: \n line break, \t tab, \r carriage return and \\ for
+// a backslash. A CR before the line end is ignored, a UTF-8 byte-order mark
+// at the start too. A line that does not follow the format (no tab, bad number, unknown escape, malformed
 // UTF-8, empty text, a number given twice) is reported and left out; the
 // rest of the file still counts.
 #pragma once
@@ -24,6 +24,12 @@ using MessageCatalog = std::map<int, std::string>;
 // (when given); for a number given twice the first text stays.
 MessageCatalog ParseMessageCatalog(std::string_view contents,
                                    std::vector<std::string>* errors = nullptr);
+
+// Writes a catalog in the same format (escaping line breaks, tabs and
+// carriage returns and backslashes), so that ParseMessageCatalog reads it
+// back unchanged. Texts must be non-empty valid UTF-8 and numbers 0 to
+// 999999999 for that.
+std::string FormatMessageCatalog(const MessageCatalog& catalog);
 
 enum class MessageLanguage { kGerman, kEnglish };
 

@@ -11,11 +11,15 @@
 namespace nb::platform {
 
 std::FILE* OpenForWritingNoTruncate(const std::string& path, int* error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  // Non-blocking only for the open itself: a FIFO without a reader then fails
+  // with ENXIO instead of hanging the caller.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) {
     *error = errno;
     return nullptr;
   }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::FILE* file = ::fdopen(fd, "w");  // fdopen never truncates
   if (file == nullptr) {
     *error = errno;
@@ -30,6 +34,20 @@ PathKind KindOf(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return PathKind::kDirectory;
   if (S_ISREG(st.st_mode)) return PathKind::kFile;
   return PathKind::kOther;
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool DirectoryIdentity(const std::string& path, unsigned long long* device,
+                       unsigned long long* inode) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  *device = static_cast<unsigned long long>(st.st_dev);
+  *inode = static_cast<unsigned long long>(st.st_ino);
+  return true;
 }
 
 int MakeDirectory(const std::string& path) {

@@ -3,6 +3,7 @@
 // platform's own bytes (UTF-8); the separator is '/'.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,12 +13,22 @@ namespace nb::platform {
 // Opens `path` for writing, creating it (mode 0644 less the umask) when it is
 // missing and keeping its contents when it exists; positioned at offset 0.
 // Returns the stream (the caller closes it with fclose), or null with the errno
-// in `*error`. The descriptor is close-on-exec.
+// in `*error`. The descriptor is close-on-exec. A FIFO without a reader fails
+// at once (ENXIO) rather than blocking.
 std::FILE* OpenForWritingNoTruncate(const std::string& path, int* error);
 
 enum class PathKind { kMissing, kFile, kDirectory, kOther };
 // What `path` names, following symbolic links. An empty path is kMissing.
 PathKind KindOf(const std::string& path);
+
+// True when a directory entry of that name exists, a dangling symbolic link
+// included. An empty path has none.
+bool EntryExists(const std::string& path);
+
+// The device and inode of the directory `path` (links followed), to tell
+// whether a walk has been there before. False when it is no directory.
+bool DirectoryIdentity(const std::string& path, unsigned long long* device,
+                       unsigned long long* inode);
 
 // Creates one directory (mode 0777 less the umask). Returns 0, or the errno
 // (EEXIST when something of that name exists already).

@@ -1,7 +1,6 @@
 #include "nbcapi/common/messages.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <string>
@@ -11,9 +10,12 @@
 #include "nbcapi/common/text_codec.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/private_world.h"
+#include "tests/support/scoped_env.h"
 
 namespace nb {
 namespace {
+
+using testing::ScopedEnv;
 
 // The numbers the library shows in a message box, with their box flags.
 struct ShownNumber {
@@ -41,33 +43,6 @@ size_t CodePoints(const std::string& utf8) {
 void WriteFile(const std::string& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
 }
-
-// Sets or unsets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  bool had_;
-  std::string old_;
-};
 
 TEST(MessageCatalogTest, ParsesEntriesAndReportsEveryBadLine) {
   const std::string text =
@@ -98,6 +73,21 @@ TEST(MessageCatalogTest, ParsesEntriesAndReportsEveryBadLine) {
   for (const std::string& e : errors) lines.push_back(e.substr(0, e.find(':')));
   EXPECT_EQ(lines, (std::vector<std::string>{"line 5", "line 6", "line 7", "line 8", "line 9",
                                              "line 10", "line 11", "line 12", "line 13"}));
+}
+
+TEST(MessageCatalogTest, WrittenCatalogsReadBackUnchanged) {
+  const MessageCatalog catalog = {
+      {0, "zero"},
+      {10003, "Zeile 1\nZeile 2"},
+      {11003, "tab\there, backslash \\ and \\n literally"},
+      {12000, "ends in CR\r"},
+      {13000, "\r\n\t\\"},
+      {30790, "Rufnummer unbekannt \xE2\x80\x93 \xF0\x9F\x93\x9E"},
+      {999999999, "# not a comment inside a text"},
+  };
+  std::vector<std::string> errors;
+  EXPECT_EQ(ParseMessageCatalog(FormatMessageCatalog(catalog), &errors), catalog);
+  EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
 TEST(MessageCatalogTest, GarbageNeverCrashesAndYieldsOnlyWellFormedEntries) {

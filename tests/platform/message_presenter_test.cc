@@ -1,14 +1,17 @@
 #include "nbcapi/platform/message_presenter.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "nbcapi/common/messages.h"
+#include "nbcapi/common/debug_log.h"
 #include "tests/support/message_capture.h"
+#include "tests/support/private_world.h"
+#include "tests/support/scoped_env.h"
 
 namespace nb {
 namespace {
@@ -18,17 +21,10 @@ using ::testing::internal::GetCapturedStderr;
 
 constexpr unsigned kQuestion = kMbYesNo | kMbIconQuestion;
 
-// Sets NBCAPI_ANSWER for one scope (null: unset).
-class ScopedAnswer {
+// NBCAPI_ANSWER for one scope (null: unset).
+class ScopedAnswer : public testing::ScopedEnv {
  public:
-  explicit ScopedAnswer(const char* value) {
-    if (value != nullptr) {
-      setenv("NBCAPI_ANSWER", value, 1);
-    } else {
-      unsetenv("NBCAPI_ANSWER");
-    }
-  }
-  ~ScopedAnswer() { unsetenv("NBCAPI_ANSWER"); }
+  explicit ScopedAnswer(const char* value) : ScopedEnv("NBCAPI_ANSWER", value) {}
 };
 
 TEST(MessagePresenterTest, AnswerSequenceGivesOneAnswerPerQuestionTheLastRepeating) {
@@ -70,6 +66,23 @@ TEST(MessagePresenterTest, FallbackAnswersQuestionsFromTheEnvironmentInTurn) {
   for (const char* text : {"Erste Frage", "Nur ein Hinweis", "Zweite Frage", "Dritte Frage"}) {
     EXPECT_NE(err.find(std::string("[Titel] ") + text), std::string::npos) << text << "\n" << err;
   }
+}
+
+TEST(MessagePresenterTest, FallbackWritesTheMessageToTheDebugLogOnce) {
+  std::string path = testing::PrivateWorld::Dir("presenter") + "/debug.log";
+  CDebugLog log;
+  ASSERT_EQ(log.Open(path), 0);
+  SetGlobalDebugLog(&log);
+  ScopedAnswer answer("yes");
+  CaptureStderr();
+  EXPECT_EQ(ShowMessage("Titel", "Zeile 1\n\nZeile 2", kQuestion), kIdYes);
+  std::string err = GetCapturedStderr();
+  SetGlobalDebugLog(nullptr);
+  std::ifstream in(path, std::ios::binary);
+  std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(contents, path + "Meldung [Titel] Zeile 1 / Zeile 2\r\nAntwort: yes\r\n");
+  // The log copies its lines to standard error; the presenter adds no second copy.
+  EXPECT_EQ(err, "Meldung [Titel] Zeile 1 / Zeile 2\nAntwort: yes\n");
 }
 
 TEST(MessagePresenterTest, FallbackSequenceStartsAgainWhenTheVariableChanges) {
