@@ -12,6 +12,7 @@
 #include "nbcapi/platform/clock.h"
 #include "nbcapi/platform/dynamic_library.h"
 #include "tests/capi/capi_double_control.h"
+#include "tests/support/eventually.h"
 #include "tests/support/message_capture.h"
 
 namespace nb {
@@ -20,6 +21,8 @@ namespace {
 using testing::CapiDoubleControl;
 using testing::ScopedCapiDouble;
 using Lines = std::vector<std::string>;
+using testing::Eventually;
+using testing::RealMsSince;
 
 // The manufacturer text the test double reports.
 class TestApplication : public CCapiApplication {
@@ -38,20 +41,7 @@ CapiMessage ListenReq() {
   return m;
 }
 
-double RealMsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
 
-template <typename Pred>
-bool Eventually(Pred pred, int real_ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(real_ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 class CapiApplicationTest : public ::testing::Test {
  protected:
