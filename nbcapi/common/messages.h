@@ -1,6 +1,7 @@
 // User messages by number. The texts come from message catalogs installed with
 // the library (German, or English chosen by the locale): main text n and second
-// text n + 1000, shown as "main\n\nsecond" through the message presenter.
+// text n + 1000, shown as "main\n\nsecond" through the message presenter
+// (nbcapi/platform/message_presenter.h).
 #pragma once
 
 #include <string>
@@ -14,17 +15,20 @@ enum MessageFlags : unsigned {
   kMbIconStop = 0x10,
   kMbIconQuestion = 0x20,
   kMbIconExclamation = 0x30,
+  kMbTaskModal = 0x2000,
 };
 enum MessageAnswer : int { kIdOk = 1, kIdYes = 6, kIdNo = 7 };
 
-// The text of message `number` from the catalog of the current locale, or an
-// empty string when there is none. (The incoming call list uses 30790 as the
-// caller text of a call without number.)
-std::string MessageText(int number);
+// The caption of every numbered message.
+inline constexpr char kMessageCaption[] = "Konfigurator";
 
 // Shows message `number` with the combined flags and returns the answer code,
 // or -1 (nothing shown) when the number has no main text. Callable from any
 // thread; never call it while holding a link lock.
 int ProgError(int number, unsigned box_type, unsigned extra_flags = 0);
+
+// The text of message `number` in the user's language, or an empty text when
+// the catalog has none. Callable from any thread.
+std::string MessageText(int number);
 
 }  // namespace nb

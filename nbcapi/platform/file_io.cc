@@ -1,0 +1,175 @@
+#include "nbcapi/platform/file_io.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace nb {
+namespace {
+
+std::atomic<int> g_fault_countdown{0};
+std::atomic<bool> g_fault_persistent{false};
+std::atomic<int> g_faults_injected{0};
+std::mutex g_deny_mu;
+std::string g_deny_path;
+
+// The fault point every mutating call passes. True: fail this call.
+bool InjectFault() {
+  if (g_fault_persistent.load() && g_faults_injected.load() > 0) {
+    ++g_faults_injected;
+    return true;
+  }
+  int n = g_fault_countdown.load();
+  if (n <= 0) return false;
+  if (g_fault_countdown.fetch_sub(1) == 1) {
+    ++g_faults_injected;
+    return true;
+  }
+  return false;
+}
+
+bool WritesDenied(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_deny_mu);
+  if (g_deny_path.empty()) return false;
+  return path.compare(0, g_deny_path.size(), g_deny_path) == 0 &&
+         (path.size() == g_deny_path.size() || path[g_deny_path.size()] == '/' ||
+          g_deny_path.back() == '/');
+}
+
+int WriteAll(int fd, std::string_view data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    if (InjectFault()) return EIO;
+    // Large writes pass the fault point once per chunk, so a sweep can stop
+    // a file half written.
+    size_t chunk = std::min<size_t>(data.size() - done, 64 * 1024);
+    ssize_t n = ::write(fd, data.data() + done, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string DirName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+int ReadWholeFile(const std::string& path, std::string* out) {
+  out->clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
+  char buf[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      out->clear();
+      return err;
+    }
+    if (n == 0) break;
+    out->append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return 0;
+}
+
+int ReplaceFileAtomically(const std::string& path, std::string_view data, mode_t mode) {
+  if (InjectFault()) return EIO;
+  std::string tmp = path + ".tmp-XXXXXX";
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = 0;
+  if (::fchmod(fd, mode) != 0) err = errno;
+  if (err == 0) err = WriteAll(fd, data);
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && InjectFault()) err = EIO;
+  if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) ::unlink(tmp.c_str());
+  return err;
+}
+
+bool IsWritablePath(const std::string& path) {
+  if (WritesDenied(path)) return false;
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return false;
+  std::string dir = DirName(path);
+  while (::access(dir.c_str(), F_OK) != 0) {
+    std::string up = DirName(dir);
+    if (up == dir) break;
+    dir = up;
+  }
+  return ::access(dir.c_str(), W_OK) == 0;
+}
+
+int MakeDirectories(const std::string& dir, mode_t mode) {
+  if (dir.empty()) return EINVAL;
+  std::string partial;
+  size_t pos = 0;
+  while (pos <= dir.size()) {
+    size_t slash = dir.find('/', pos);
+    if (slash == std::string::npos) slash = dir.size();
+    partial = dir.substr(0, slash);
+    pos = slash + 1;
+    if (partial.empty()) continue;
+    if (::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) return errno;
+  }
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+FileLock::FileLock(const std::string& lock_path, mode_t mode) {
+  fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+  if (fd_ < 0) {
+    error_ = errno;
+    return;
+  }
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    error_ = errno;
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the flock
+}
+
+void SetFileFaultForTesting(int nth, bool persistent) {
+  g_faults_injected = 0;
+  g_fault_persistent = persistent;
+  g_fault_countdown = nth;
+}
+
+int FileFaultsInjectedForTesting() { return g_faults_injected.load(); }
+
+void DenyWritesForTesting(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_deny_mu);
+  g_deny_path = path;
+}
+
+}  // namespace nb

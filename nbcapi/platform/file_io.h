@@ -1,0 +1,65 @@
+// Whole-file reads and crash-safe replacement of small files, with a fault
+// seam for tests.
+//
+// Every call that changes the file system (making the temporary file, each
+// write into it, the rename over the target) passes one fault point. A test
+// arms the seam to fail the n-th such call with EIO, once or from then on, and
+// sweeps n until a run passes without a fault: the target must then hold either
+// its old or its new content.
+//
+// All functions may be called from any thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace nb {
+
+// Reads the whole file into `*out`. Returns 0, or the errno of the failure
+// (ENOENT when the file does not exist); `*out` is empty on failure.
+int ReadWholeFile(const std::string& path, std::string* out);
+
+// Writes `data` into a new temporary file in the folder of `path` with the
+// permissions `mode`, then renames it over `path`. Returns 0 or the errno of
+// the first failed step; on failure `path` is untouched and the temporary file
+// is removed. No fsync: this survives a crashed process, not a power loss.
+int ReplaceFileAtomically(const std::string& path, std::string_view data, mode_t mode);
+
+// True when `path` may be replaced by this process: the file is writable (or
+// missing) and its nearest existing folder is writable.
+bool IsWritablePath(const std::string& path);
+
+// Creates `dir` and its missing parents with `mode`. Returns 0 or the errno.
+int MakeDirectories(const std::string& dir, mode_t mode);
+
+// The folder part of a path ("." when it has none).
+std::string DirName(const std::string& path);
+
+// An exclusive advisory lock (flock) on a lock file, held for the lifetime of
+// the object. The lock file is created when missing.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& lock_path, mode_t mode = 0600);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  // 0 when the lock is held, otherwise the errno.
+  int error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+// Test seam. Arms the fault point: the `nth` call from now (1 = the next one)
+// fails with EIO, and with `persistent` every later one as well. 0 disarms.
+void SetFileFaultForTesting(int nth, bool persistent);
+// How many calls have failed by injection since the seam was last armed.
+int FileFaultsInjectedForTesting();
+// Test seam: IsWritablePath reports false for `path` and everything below it
+// (tests run as root, for whom every file is writable). Empty clears.
+void DenyWritesForTesting(const std::string& path);
+
+}  // namespace nb

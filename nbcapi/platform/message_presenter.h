@@ -1,0 +1,60 @@
+// The one way the library shows a message box to the user.
+//
+// In the JVM the JNI layer installs a hook (at load) that calls the Java
+// method NbCapi.showMessage(caption, text, flags). Without a hook the message
+// goes to standard error and the debug log, and a question (MB_YESNO) takes its
+// answer from the environment variable NBCAPI_ANSWER: "yes" or "no", or a
+// comma-separated sequence used one answer per question, the last repeating
+// (default and unknown words: no).
+//
+// Flags and answers have the Windows values (nbcapi/common/messages.h).
+// Callable from any thread; the call blocks until the user has answered, so it
+// must never be made while a link lock is held, and a message that arises on a
+// link's reader thread is shown from another thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace nb {
+
+// Shows the message and returns the Windows code of the answer: IDOK (1) for a
+// message without a question, IDYES (6) or IDNO (7) for a question. `number` is
+// the message number when the text comes from the catalogs (0 otherwise); only
+// the capture of tests sees it.
+int ShowMessage(const std::string& caption, const std::string& text, unsigned flags,
+                int number = 0);
+
+// The hook the JNI layer installs; it returns the answer code. An empty
+// function removes it. May be set and cleared at any time; a call that has
+// already taken the hook finishes with it.
+using MessageHook =
+    std::function<int(const std::string& caption, const std::string& text, unsigned flags)>;
+void SetMessageHook(MessageHook hook);
+
+// True when `flags` asks a yes/no question.
+bool IsQuestion(unsigned flags);
+
+// The answer code of question `index` (from 0) of an answer sequence such as
+// "yes,no": words compared without regard to case and surrounding blanks;
+// beyond the sequence the last word repeats; empty: no. An unknown word counts
+// as no and `*unknown` (when given) is set to it.
+int ScriptedAnswer(const std::string& sequence, size_t index, std::string* unknown = nullptr);
+
+// What a shown message was, for the capture of tests.
+struct ShownMessage {
+  int number;  // 0 for a message without a number
+  std::string caption;
+  std::string text;
+  unsigned flags;
+  int answer;
+};
+
+namespace internal {
+// Takes precedence over the hook and the fallback while set (tests only; see
+// tests/support/message_capture.h). Returns the previous interceptor.
+using MessageInterceptor = std::function<int(const ShownMessage& message)>;
+MessageInterceptor SetMessageInterceptor(MessageInterceptor interceptor);
+}  // namespace internal
+
+}  // namespace nb

@@ -1,0 +1,41 @@
+// Sets or unsets one environment variable for a scope and restores the old
+// state afterwards. Not thread-safe: use it while no other thread of the test
+// reads the environment.
+#pragma once
+
+#include <stdlib.h>
+
+#include <string>
+
+namespace nb::testing {
+
+class ScopedEnv {
+ public:
+  // `value` null: the variable is unset for the scope.
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_.c_str(), old_.c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+}  // namespace nb::testing
