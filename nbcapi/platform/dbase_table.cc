@@ -79,6 +79,16 @@ Tag* Index::FindTag(std::string_view name) {
   return EqualNoCase(tag_.desc_.name, name) ? &tag_ : nullptr;
 }
 
+uint32_t Index::KeyCount() const { return file_ ? file_->entry_count() : 0; }
+
+int Index::FullCheck(std::string* reason) {
+  if (!file_) {
+    *reason = "not open";
+    return kErrIndex;
+  }
+  return file_->FullCheck(reason);
+}
+
 // Table ---------------------------------------------------------------------
 
 Table::~Table() { Close(); }
@@ -151,8 +161,8 @@ std::unique_ptr<Table> Table::Open(Context* ctx, const std::string& path) {
   t->ctx_ = ctx;
   t->path_ = path;
   t->mode_ = ctx->open_mode();
-  t->writable_ = true;
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  t->writable_ = !ctx->read_only();
+  int fd = open(path.c_str(), (t->writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0 && (errno == EACCES || errno == EROFS) && t->mode_ == OpenMode::kShared) {
     t->writable_ = false;
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -528,7 +538,7 @@ int Table::LoadOrder() {
     if (index_->file_) {
       index_->file_.reset();
     }
-    IndexFile::MarkDamaged(index_->path_);
+    if (writable_) IndexFile::MarkDamaged(index_->path_);
     UnlockUpdate();
     return Fail(kErrIndex);
   }

@@ -63,8 +63,13 @@ class Context {
   void set_error_code(int code) { error_code_ = code; }
   OpenMode open_mode() const { return open_mode_; }
   void set_open_mode(OpenMode mode) { open_mode_ = mode; }
+  // Read-only opens (for inspecting tools): nothing is ever written, not even
+  // the flag on an index found damaged.
+  bool read_only() const { return read_only_; }
+  void set_read_only(bool on) { read_only_ = on; }
 
  private:
+  bool read_only_ = false;
   int error_code_ = 0;
   OpenMode open_mode_ = OpenMode::kShared;
 };
@@ -119,7 +124,13 @@ class Index {
  public:
   // The tag of that name (case ignored), or null.
   Tag* FindTag(std::string_view name);
+  // The index's one tag.
+  Tag* tag() { return &tag_; }
   const std::string& path() const { return path_; }
+  // Keys held, and a check of every page, of the order and of the record
+  // numbers: 0, or kErrIndex with the reason.
+  uint32_t KeyCount() const;
+  int FullCheck(std::string* reason);
 
  private:
   friend class Table;
