@@ -88,9 +88,13 @@ TEST(CallListThreadsTest, TwoThousandAddsInterleavedWithListingsAndDeletions) {
   CIncomingCallList list;
   ASSERT_TRUE(list.Open(testing::PrivateWorld::Dir("interleave") + "/Anrufe.dbf"));
   std::atomic<int> added{0};
+  std::atomic<int> listings_done{0};
   std::atomic<bool> add_failed{false};
   std::thread reader([&] {
     for (int i = 0; i < kAdds; ++i) {
+      // Every 200 calls wait for one more listing, so the two threads
+      // certainly interleave however the scheduler runs them.
+      while (i % 200 == 100 && listings_done.load() < i / 200 + 1) std::this_thread::yield();
       if (!list.Add(CallNo(i))) add_failed = true;
       added.fetch_add(1);
     }
@@ -103,6 +107,7 @@ TEST(CallListThreadsTest, TwoThousandAddsInterleavedWithListingsAndDeletions) {
     int added_before = added.load();
     Listed l = ListAll(&list);
     ++listings;
+    listings_done.store(listings);
     ASSERT_TRUE(l.ok) << l.problem;
     // Everything added before the listing began is in it, but what was deleted.
     ASSERT_GE(l.rows.size() + deleted.size(), static_cast<size_t>(added_before));
@@ -130,7 +135,7 @@ TEST(CallListThreadsTest, TwoThousandAddsInterleavedWithListingsAndDeletions) {
     EXPECT_NE(present.count(i) > 0, deleted.count(i) > 0) << "call " << i;
   }
   EXPECT_EQ(list.Count(), static_cast<int32_t>(present.size()));
-  EXPECT_GT(listings, 2);
+  EXPECT_GT(listings, kAdds / 200);
 }
 
 TEST(CallListThreadsTest, ChargesAddedDuringAListingAreKept) {
