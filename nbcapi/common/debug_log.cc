@@ -1,14 +1,22 @@
 #include "nbcapi/common/debug_log.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "nbcapi/common/text_codec.h"
 #include "nbcapi/platform/file_system.h"
+#include "nbcapi/platform/message_presenter.h"
 
 namespace nb {
 
 Mutex CDebugLog::mu_;
 CDebugLog* CDebugLog::global_ = nullptr;
+
+namespace {
+// Messages shown without a user interface land in the log too. Wherever this
+// file is linked in there can be a global log, so the hook-up lives here.
+[[maybe_unused]] const bool kMessagesLogged = (SetMessageLogSink(&NbLogText), true);
+}  // namespace
 
 CDebugLog::CDebugLog() {
   MutexLock lock(&mu_);

@@ -6,18 +6,9 @@
 
 #include <string>
 
-namespace nb {
+#include "nbcapi/platform/message_presenter.h"  // flags and answers
 
-// Message-box flags and answers, with the Windows values.
-enum MessageFlags : unsigned {
-  kMbOk = 0x0,
-  kMbYesNo = 0x4,
-  kMbIconStop = 0x10,
-  kMbIconQuestion = 0x20,
-  kMbIconExclamation = 0x30,
-  kMbTaskModal = 0x2000,
-};
-enum MessageAnswer : int { kIdOk = 1, kIdYes = 6, kIdNo = 7 };
+namespace nb {
 
 // The caption of every numbered message.
 inline constexpr char kMessageCaption[] = "Konfigurator";

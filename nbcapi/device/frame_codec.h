@@ -77,7 +77,7 @@ class FrameCodec {
 
   // Feeds `size` bytes through Decode and reports every payload and every
   // discarded frame to `reporter`, in order. Nothing is reported for a refused
-  // channel.
+  // channel. The reporter must not feed this codec itself.
   void Feed(int channel, const uint8_t* bytes, size_t size, FrameReporter* reporter);
 
   // The check sequence of a whole payload, as sent (high byte first).
@@ -87,17 +87,29 @@ class FrameCodec {
   // Receiver states.
   enum RxState : uint8_t { kHunting = 0, kAfterFlag = 1, kInFrame = 2, kAfterEscape = 3 };
 
+  // The receiver's registers; Feed works on a local copy.
+  struct Receiver {
+    RxState state = kHunting;
+    bool flag_seen = false;
+    uint16_t fcs = frame::kFcsInit;
+    uint32_t count = 0;  // unescaped bytes since the opening flag
+    // The last three unescaped bytes, newest in the low byte: the oldest is
+    // the next payload byte, the two newer ones may be the check sequence.
+    uint32_t delay = 0;
+    uint16_t check = 0;  // the received check value of the last frame
+  };
+
   bool ChannelOk(int channel) const { return channel == kChannel && in_use_; }
   uint16_t FcsStep(uint16_t fcs, uint8_t b) const {
     return static_cast<uint16_t>((fcs >> 8) ^ table_[(fcs ^ b ^ 0xFF) & 0xFF]);
   }
   size_t EncodePayload(const uint8_t* payload, size_t size);
-  // A data byte in a frame (after unescaping); returns kDiscarded when the
-  // frame grew too long.
-  uint16_t RxData(uint8_t c);
-  uint16_t RxComplete(const uint8_t** payload, size_t* length);
+  // One received byte through the receiver's state machine; returns kNothing,
+  // kPayload (the payload is rx_area_[0 .. r->count - 2)) or kDiscarded.
+  inline uint16_t Step(Receiver* r, uint8_t c);
 
   std::array<uint32_t, 256> table_;
+  std::array<uint32_t, 256> pair_;  // derived from table_, for two bytes a step
   bool in_use_ = false;
 
   // Encoder side.
@@ -105,12 +117,7 @@ class FrameCodec {
   std::array<uint8_t, frame::kMaxFrame> output_;
 
   // Decoder side.
-  RxState rx_state_ = kHunting;
-  bool rx_flag_seen_ = false;
-  uint16_t rx_fcs_ = frame::kFcsInit;
-  size_t rx_count_ = 0;               // unescaped bytes since the opening flag
-  std::array<uint8_t, 3> rx_delay_;   // the last three unescaped bytes, oldest first
-  uint16_t rx_check_ = 0;             // the received check value of the last frame
+  Receiver rx_;
   std::array<uint8_t, frame::kMaxPayload> rx_area_;
 };
 

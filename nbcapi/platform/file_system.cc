@@ -11,11 +11,15 @@
 namespace nb::platform {
 
 std::FILE* OpenForWritingNoTruncate(const std::string& path, int* error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  // Non-blocking only for the open itself: a FIFO without a reader then fails
+  // with ENXIO instead of hanging the caller.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) {
     *error = errno;
     return nullptr;
   }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::FILE* file = ::fdopen(fd, "w");  // fdopen never truncates
   if (file == nullptr) {
     *error = errno;

@@ -13,7 +13,8 @@ namespace nb::platform {
 // Opens `path` for writing, creating it (mode 0644 less the umask) when it is
 // missing and keeping its contents when it exists; positioned at offset 0.
 // Returns the stream (the caller closes it with fclose), or null with the errno
-// in `*error`. The descriptor is close-on-exec.
+// in `*error`. The descriptor is close-on-exec. A FIFO without a reader fails
+// at once (ENXIO) rather than blocking.
 std::FILE* OpenForWritingNoTruncate(const std::string& path, int* error);
 
 enum class PathKind { kMissing, kFile, kDirectory, kOther };

@@ -1,12 +1,11 @@
 #include "nbcapi/platform/message_presenter.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
 
-#include "nbcapi/common/debug_log.h"
-#include "nbcapi/common/messages.h"
 #include "nbcapi/platform/mutex.h"
 
 namespace nb {
@@ -18,6 +17,7 @@ std::shared_ptr<const internal::MessageInterceptor> g_interceptor GUARDED_BY(g_m
 // Questions answered by the fallback so far; restarts when NBCAPI_ANSWER changes.
 std::string g_answer_sequence GUARDED_BY(g_mu);
 size_t g_questions_asked GUARDED_BY(g_mu) = 0;
+std::atomic<MessageLogSink> g_log_sink{nullptr};
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -54,7 +54,8 @@ std::string FallbackLine(const std::string& caption, const std::string& text) {
 
 // The debug log copies its line to standard error; without a log, write there.
 void Report(const std::string& line) {
-  if (!NbLogText(line)) std::fprintf(stderr, "%s\n", line.c_str());
+  MessageLogSink sink = g_log_sink.load();
+  if (sink == nullptr || !sink(line)) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 int Fallback(const std::string& caption, const std::string& text, unsigned flags) {
@@ -115,6 +116,8 @@ int ShowMessage(const std::string& caption, const std::string& text, unsigned fl
   if (hook) return (*hook)(caption, text, flags);
   return Fallback(caption, text, flags);
 }
+
+void SetMessageLogSink(MessageLogSink sink) { g_log_sink.store(sink); }
 
 void SetMessageHook(MessageHook hook) {
   auto shared = hook ? std::make_shared<const MessageHook>(std::move(hook)) : nullptr;

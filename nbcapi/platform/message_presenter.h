@@ -7,7 +7,6 @@
 // comma-separated sequence used one answer per question, the last repeating
 // (default and unknown words: no).
 //
-// Flags and answers have the Windows values (nbcapi/common/messages.h).
 // Callable from any thread; the call blocks until the user has answered, so it
 // must never be made while a link lock is held, and a message that arises on a
 // link's reader thread is shown from another thread.
@@ -15,8 +14,20 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace nb {
+
+// Message-box flags and answers, with the Windows values.
+enum MessageFlags : unsigned {
+  kMbOk = 0x0,
+  kMbYesNo = 0x4,
+  kMbIconStop = 0x10,
+  kMbIconQuestion = 0x20,
+  kMbIconExclamation = 0x30,
+  kMbTaskModal = 0x2000,
+};
+enum MessageAnswer : int { kIdOk = 1, kIdYes = 6, kIdNo = 7 };
 
 // Shows the message and returns the Windows code of the answer: IDOK (1) for a
 // message without a question, IDYES (6) or IDNO (7) for a question. `number` is
@@ -40,6 +51,13 @@ bool IsQuestion(unsigned flags);
 // beyond the sequence the last word repeats; empty: no. An unknown word counts
 // as no and `*unknown` (when given) is set to it.
 int ScriptedAnswer(const std::string& sequence, size_t index, std::string* unknown = nullptr);
+
+// Where the fallback writes its lines besides standard error: the debug log
+// installs its writer here (a platform service cannot reach up to it). The
+// sink returns true when it wrote the line, and then copied it to standard
+// error itself. Null: standard error only.
+using MessageLogSink = bool (*)(std::string_view line);
+void SetMessageLogSink(MessageLogSink sink);
 
 // What a shown message was, for the capture of tests.
 struct ShownMessage {

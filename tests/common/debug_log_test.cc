@@ -1,6 +1,7 @@
 #include "nbcapi/common/debug_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -94,6 +95,8 @@ TEST_F(DebugLogTest, ArgumentsArePrintedLiterallyNotAsFormats) {
 
 TEST_F(DebugLogTest, WithoutASuccessfulOpenNothingIsWrittenAnywhere) {
   std::string missing_dir_path = dir_ + "/no/such/folder/debug.log";
+  std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     const char* name;
     bool open;
@@ -104,6 +107,7 @@ TEST_F(DebugLogTest, WithoutASuccessfulOpenNothingIsWrittenAnywhere) {
       {"open in a missing folder", true, missing_dir_path, ENOENT},
       {"open of a folder", true, dir_, EISDIR},
       {"open of an empty path", true, "", ENOENT},
+      {"open of a pipe nobody reads", true, fifo, ENXIO},
   };
   for (const Case& c : cases) {
     CDebugLog log;

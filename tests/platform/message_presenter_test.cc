@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "nbcapi/common/messages.h"
+#include "nbcapi/common/debug_log.h"
 #include "tests/support/message_capture.h"
+#include "tests/support/private_world.h"
 #include "tests/support/scoped_env.h"
 
 namespace nb {
@@ -63,6 +66,23 @@ TEST(MessagePresenterTest, FallbackAnswersQuestionsFromTheEnvironmentInTurn) {
   for (const char* text : {"Erste Frage", "Nur ein Hinweis", "Zweite Frage", "Dritte Frage"}) {
     EXPECT_NE(err.find(std::string("[Titel] ") + text), std::string::npos) << text << "\n" << err;
   }
+}
+
+TEST(MessagePresenterTest, FallbackWritesTheMessageToTheDebugLogOnce) {
+  std::string path = testing::PrivateWorld::Dir("presenter") + "/debug.log";
+  CDebugLog log;
+  ASSERT_EQ(log.Open(path), 0);
+  SetGlobalDebugLog(&log);
+  ScopedAnswer answer("yes");
+  CaptureStderr();
+  EXPECT_EQ(ShowMessage("Titel", "Zeile 1\n\nZeile 2", kQuestion), kIdYes);
+  std::string err = GetCapturedStderr();
+  SetGlobalDebugLog(nullptr);
+  std::ifstream in(path, std::ios::binary);
+  std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(contents, path + "Meldung [Titel] Zeile 1 / Zeile 2\r\nAntwort: yes\r\n");
+  // The log copies its lines to standard error; the presenter adds no second copy.
+  EXPECT_EQ(err, "Meldung [Titel] Zeile 1 / Zeile 2\nAntwort: yes\n");
 }
 
 TEST(MessagePresenterTest, FallbackSequenceStartsAgainWhenTheVariableChanges) {

@@ -1,0 +1,1 @@
+nb_add_bench(lcr_compile SOURCES lcr_compile.cc)
