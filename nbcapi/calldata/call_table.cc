@@ -85,6 +85,27 @@ bool CTable::Open(const std::string& path, const std::vector<CTableField*>& fiel
   return true;
 }
 
+int CTable::Top(const std::string& path, const std::vector<CTableField*>& fields) {
+  if (!Open(path, fields)) return dbase::kErrOpen;
+  int rc = table_->Top();
+  if (rc < 0) {
+    Close(false);
+    if (!Open(path, fields)) return dbase::kErrOpen;
+    rc = table_->Top();
+  }
+  table_->Unlock();
+  ctx_->set_error_code(0);
+  return rc < 0 ? dbase::kEof : rc;
+}
+
+int CTable::Skip() {
+  if (!table_) return dbase::kEof;
+  int rc = table_->Skip();
+  table_->Unlock();
+  ctx_->set_error_code(0);
+  return rc == 0 ? 0 : dbase::kEof;
+}
+
 bool CTable::Close(bool pack) {
   if (!table_) return true;
   bool ok = true;

@@ -41,6 +41,14 @@ class CTable {
   // the close succeeded (and the pack, if asked); true when not open.
   bool Close(bool pack);
 
+  // Open (when closed), then go to the first record in tag order: 0 on a
+  // record, kEof for none, negative when the table cannot be opened. A check
+  // that fails while the index is read (the index is then flagged) closes,
+  // reopens (which rebuilds the index) and tries once more.
+  int Top(const std::string& path, const std::vector<CTableField*>& fields);
+  // The next record: 0, kEof after the last or when not open.
+  int Skip();
+
   bool is_open() const { return table_ != nullptr; }
   dbase::Table* table() { return table_.get(); }
   dbase::Context* context() { return ctx_; }

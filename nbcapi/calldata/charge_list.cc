@@ -93,29 +93,15 @@ int32_t CChargeList::ReadCurrent(CChargeRecord* record) {
 
 int32_t CChargeList::First(CChargeRecord* record) {
   MutexLock lock(&mu_);
-  if (!OpenLocked()) return -1;
-  int rc = table_.table()->Top();
-  if (rc < 0) {
-    // A page of the index failed its check and is now flagged: reopening
-    // rebuilds it.
-    table_.Close(false);
-    if (!OpenLocked()) return -1;
-    rc = table_.table()->Top();
-  }
-  table_.table()->Unlock();
-  ctx_.set_error_code(0);
-  if (rc != 0) return 0;
-  return ReadCurrent(record);
+  if (path_.empty()) return -1;
+  int rc = table_.Top(path_, cols_.All());
+  if (rc < 0) return -1;
+  return rc == 0 ? ReadCurrent(record) : 0;
 }
 
 int32_t CChargeList::Next(CChargeRecord* record) {
   MutexLock lock(&mu_);
-  if (!table_.is_open()) return 0;
-  int rc = table_.table()->Skip();
-  table_.table()->Unlock();
-  ctx_.set_error_code(0);
-  if (rc != 0) return 0;
-  return ReadCurrent(record);
+  return table_.Skip() == 0 ? ReadCurrent(record) : 0;
 }
 
 bool CChargeList::Delete(uint32_t recno) {

@@ -75,29 +75,15 @@ int32_t CIncomingCallList::ReadCurrent(CIncomingCall* call) {
 
 int32_t CIncomingCallList::First(CIncomingCall* call) {
   MutexLock lock(&mu_);
-  if (!OpenLocked()) return 0;
-  int rc = table_.table()->Top();
-  if (rc < 0) {
-    // The index failed a check while it was read (and is now flagged):
-    // reopening rebuilds it.
-    table_.Close(false);
-    if (!OpenLocked()) return 0;
-    rc = table_.table()->Top();
-  }
-  table_.table()->Unlock();
-  ctx_.set_error_code(0);
-  if (rc != 0) return 0;
-  return ReadCurrent(call);
+  if (path_.empty()) return 0;
+  int rc = table_.Top(path_, cols_.All());
+  if (rc < 0) return 0;
+  return rc == 0 ? ReadCurrent(call) : 0;
 }
 
 int32_t CIncomingCallList::Next(CIncomingCall* call) {
   MutexLock lock(&mu_);
-  if (!table_.is_open()) return 0;
-  int rc = table_.table()->Skip();
-  table_.table()->Unlock();
-  ctx_.set_error_code(0);
-  if (rc != 0) return 0;
-  return ReadCurrent(call);
+  return table_.Skip() == 0 ? ReadCurrent(call) : 0;
 }
 
 bool CIncomingCallList::Delete(uint32_t recno) {

@@ -810,10 +810,9 @@ int Table::Write(uint32_t recno) {
 
 bool Table::Deleted() const { return !record_.empty() && record_[0] == kDeletedFlag; }
 
-int Table::Delete() {
+int Table::WriteFlag(uint8_t flag) {
   if (fd_ < 0 || appending_ || recno_ < 1 || recno_ > count_) return Fail(kErrParam);
-  record_[0] = kDeletedFlag;
-  uint8_t flag = kDeletedFlag;
+  record_[0] = flag;
   int rc = LockUpdate(true);
   if (rc != kOk) return Fail(rc);
   struct stat st;
@@ -828,23 +827,8 @@ int Table::Delete() {
   return rc == kOk ? kOk : Fail(rc);
 }
 
-int Table::Recall() {
-  if (fd_ < 0 || appending_ || recno_ < 1 || recno_ > count_) return Fail(kErrParam);
-  record_[0] = kLiveFlag;
-  uint8_t flag = kLiveFlag;
-  int rc = LockUpdate(true);
-  if (rc != kOk) return Fail(rc);
-  struct stat st;
-  if (stat(path_.c_str(), &st) == 0 && (st.st_ino != ino_ || st.st_dev != dev_)) {
-    rc = kEntry;
-  } else if (!PwriteAll(fd_, &flag, 1,
-                        static_cast<off_t>(header_length_ +
-                                           static_cast<uint64_t>(recno_ - 1) * record_.size()))) {
-    rc = kErrWrite;
-  }
-  UnlockUpdate();
-  return rc == kOk ? kOk : Fail(rc);
-}
+int Table::Delete() { return WriteFlag(kDeletedFlag); }
+int Table::Recall() { return WriteFlag(kLiveFlag); }
 
 int Table::Pack() {
   if (fd_ < 0) return Fail(kErrParam);

@@ -226,6 +226,7 @@ class Table {
   bool FilterLive() const;
   int CollectKeys(const Field* key, KeyList* keys);
   void MarkStaleIndex();
+  int WriteFlag(uint8_t flag);
   int Fail(int code);
 
   Context* ctx_ = nullptr;
