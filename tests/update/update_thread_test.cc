@@ -47,7 +47,11 @@ class ScriptedPort : public UpdatePort {
     return -1;
   }
 
-  bool IsCapiMode() override { return capi; }
+  Event* gate = nullptr;  // when set, the worker's first step waits for it
+  bool IsCapiMode() override {
+    if (gate != nullptr) gate->Wait(-1);
+    return capi;
+  }
   bool InitUpdate(uint8_t type) override {
     return Note("InitUpdate " + std::to_string(type), Next(&init_answers, true));
   }
@@ -128,7 +132,6 @@ std::string TwoBlockFile(int last_records) {
 
 int RunToEnd(CUpdateThread* worker) {
   EXPECT_TRUE(worker->Start());
-  EXPECT_TRUE(worker->IsRunning());
   EXPECT_TRUE(worker->Join(200000));
   EXPECT_FALSE(worker->IsRunning());
   return worker->GetResult();
@@ -315,8 +318,12 @@ TEST_F(UpdateThreadTest, CapiAnnouncementGivesUpAfterThirtySeconds) {
 
 TEST_F(UpdateThreadTest, StopEndsTheWorkerAtItsNextStep) {
   ScriptedPort port;
+  Event gate;
+  port.gate = &gate;
   CUpdateThread worker(TwoBlockFile(1), CUpdateThread::kFirmware, &port);
   ASSERT_TRUE(worker.Start());
+  EXPECT_TRUE(worker.IsRunning()) << "running from Start on";
+  gate.Set();
   // Wait until the restart pause has begun, then stop.
   while (worker.GetProgress().phase != CUpdateThread::Phase::kRestarting) Clock::SleepMs(50);
   worker.RequestStop();
