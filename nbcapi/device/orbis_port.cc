@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "nbcapi/common/debug_log.h"
+#include "nbcapi/common/link_exception.h"
 #include "nbcapi/common/messages.h"
 #include "nbcapi/common/text_codec.h"
 #include "nbcapi/platform/clock.h"
@@ -310,7 +311,12 @@ bool COrbisPort::ReconnectAfterReset() {
   Clock::SleepMs(2000);
   Clock::SleepMs(5000);
   if (!capi_->WaitForCapi()) return false;
-  if (!capi_->OpenApplication()) return false;
+  try {
+    // The abort signal of the receive thread could not be made.
+    if (!capi_->OpenApplication()) return false;
+  } catch (const CLinkException&) {
+    return false;
+  }
   if (pipe_link_.Open() != kPortOpened) return false;
   Deadline reopen(30000);
   while (!capi_->OpenChannelWithRetry()) {
