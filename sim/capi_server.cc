@@ -527,9 +527,10 @@ bool CapiServer::HandleManufacturer(Connection* c, const uint8_t* body, size_t s
   Put32(&conf, CManufacturerChannel::kFunction);
   conf.push_back(2);
   Put16(&conf, result);
-  bool sent = c->Send(conf);
+  // The device has the bytes before the PC learns they were taken; its
+  // answer still follows the confirmation (this thread sends both).
   if (!frame_bytes.empty()) to_device_(frame_bytes.data(), frame_bytes.size());
-  return sent;
+  return c->Send(conf);
 }
 
 int CapiServer::FlushDeviceBytes() {
