@@ -1,7 +1,7 @@
 #include "nbcapi/lcr/lcr_compiler.h"
 
 #include <cstdio>
-#include <optional>
+#include <memory>
 
 #include "nbcapi/common/text_codec.h"
 #include "nbcapi/lcr/lcr_table_file.h"
@@ -10,19 +10,20 @@
 namespace nb::lcr {
 namespace {
 
-// The whole file, or nothing when it cannot be opened or read (a folder
-// opens but does not read).
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return std::nullopt;
-  std::string content;
-  char buffer[8192];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return std::nullopt;
-  return content;
+// The file opened for reading, or null when it cannot be opened or read
+// (a folder opens but does not read).
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+FilePtr OpenReadable(const std::string& path) {
+  FilePtr f(std::fopen(path.c_str(), "rb"));
+  if (!f) return f;
+  int c = std::getc(f.get());
+  if (c == EOF && std::ferror(f.get())) return nullptr;
+  if (c != EOF) std::ungetc(c, f.get());
+  return f;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& text) {
@@ -150,17 +151,19 @@ int LcrCompiler::Compile(const std::string& file_name, LcrReporter* reporter) {
   table_size_ = 0;
   // Names beyond the limit are refused, never cut: a cut name is another file.
   std::string name = file_name;
-  std::optional<std::string> content;
-  if (name.size() <= kMaxPathLength) content = ReadWholeFile(name);
-  if (!content) {
+  FilePtr file;
+  if (name.size() <= kMaxPathLength) file = OpenReadable(name);
+  if (!file) {
     name += ".lcr";
-    if (name.size() <= kMaxPathLength) content = ReadWholeFile(name);
+    if (name.size() <= kMaxPathLength) file = OpenReadable(name);
   }
-  if (!content) {
+  if (!file) {
     reporter->Report(Format("ERROR %s: does not exist!\n", name.c_str()));
     return kLcrNotFound;
   }
-  int result = Parse(*content, name, reporter);
+  LcrFileLines lines(file.get());
+  int result = ReadLcrSource(&lines, name, &tables_, reporter);
+  file.reset();
   if (result == kLcrOk) result = Check(name, reporter);
   if (result != kLcrOk) return result;
   Build();

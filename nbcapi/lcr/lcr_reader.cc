@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 namespace nb::lcr {
 
@@ -91,19 +92,16 @@ class Reader {
   Reader(const std::string& file_name, LcrTables* tables, LcrReporter* reporter)
       : file_(file_name), t_(tables), reporter_(reporter) {}
 
-  int Run(std::string_view content) {
+  int Run(LcrLineSource* source) {
     std::string record;
     record.reserve(2 * kRecordLimit);
-    size_t pos = 0;
-    while (pos < content.size()) {
-      size_t limit = std::min(content.size(), pos + kReadChunk);
-      size_t nl = content.find('\n', pos);
-      size_t end = (nl != std::string_view::npos && nl < limit) ? nl + 1 : limit;
-      // A last line without a line end is not read (a full 511-character
-      // piece is a line of its own).
-      if (end == content.size() && content[end - 1] != '\n' && end - pos < kReadChunk) break;
-      std::string_view line = content.substr(pos, end - pos);
-      pos = end;
+    char buffer[kReadChunk];
+    for (;;) {
+      size_t n = source->Next(buffer);
+      // A piece shorter than 511 characters without a line end is the last
+      // line of the file without its line end: it is not read.
+      if (n == 0 || (buffer[n - 1] != '\n' && n < kReadChunk)) break;
+      std::string_view line(buffer, n);
       ++line_;
 
       if (line[0] == '#') continue;
@@ -326,9 +324,35 @@ class Reader {
 
 }  // namespace
 
+size_t LcrTextLines::Next(char* out) {
+  size_t n = 0;
+  while (pos_ < text_.size() && n < kReadChunk) {
+    char c = text_[pos_++];
+    out[n++] = c;
+    if (c == '\n') break;
+  }
+  return n;
+}
+
+size_t LcrFileLines::Next(char* out) {
+  size_t n = 0;
+  int c;
+  while (n < kReadChunk && (c = std::getc(file_)) != EOF) {
+    out[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return n;
+}
+
+int ReadLcrSource(LcrLineSource* source, const std::string& file_name, LcrTables* tables,
+                  LcrReporter* reporter) {
+  return Reader(file_name, tables, reporter).Run(source);
+}
+
 int ReadLcrSource(std::string_view content, const std::string& file_name, LcrTables* tables,
                   LcrReporter* reporter) {
-  return Reader(file_name, tables, reporter).Run(content);
+  LcrTextLines lines(content);
+  return ReadLcrSource(&lines, file_name, tables, reporter);
 }
 
 }  // namespace nb::lcr

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,11 +60,43 @@ struct LcrTables {
   LcrTree tree;
 };
 
-// Reads `content` into `tables` (which the caller has reset). `file_name` is
+// Physical lines as the reader takes them: up to 511 characters, ending
+// after a line feed; 0 at the end of the input.
+class LcrLineSource {
+ public:
+  virtual ~LcrLineSource() = default;
+  // Fills `out` (room for 511 characters) and returns the count.
+  virtual size_t Next(char* out) = 0;
+};
+
+class LcrTextLines : public LcrLineSource {
+ public:
+  explicit LcrTextLines(std::string_view text) : text_(text) {}
+  size_t Next(char* out) override;
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+// Reads an open file as it goes, so a file that never ends (a device) is cut
+// short by the first error rather than read whole. Does not own the file.
+class LcrFileLines : public LcrLineSource {
+ public:
+  explicit LcrFileLines(FILE* file) : file_(file) {}
+  size_t Next(char* out) override;
+
+ private:
+  FILE* file_;
+};
+
+// Reads `source` (or `content`) into `tables` (which the caller has reset). `file_name` is
 // used in the messages only. Returns kLcrOk, or at the first error, after
 // its one message, kLcrSyntax, kLcrDuplicateNumber or kLcrTreeFull; the
 // tables then hold what was read before the error. A [Version] word of the
 // wrong length is reported and reading goes on (the word is kept as read).
+int ReadLcrSource(LcrLineSource* source, const std::string& file_name, LcrTables* tables,
+                  LcrReporter* reporter);
 int ReadLcrSource(std::string_view content, const std::string& file_name, LcrTables* tables,
                   LcrReporter* reporter);
 

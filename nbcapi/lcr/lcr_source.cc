@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include "nbcapi/common/text_codec.h"
 
@@ -218,8 +217,13 @@ bool CLcrSource::Save(const std::string& file_name) {
 bool CLcrSource::Load(const std::string& file_name) {
   std::ifstream in(file_name, std::ios::binary);
   if (!in) return false;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Far beyond any file of the written form; a device that never ends is
+  // refused rather than read whole.
+  std::string text(kMaxFileSize + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) return false;
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > kMaxFileSize) return false;
   return LoadText(text);
 }
 

@@ -43,6 +43,7 @@ class CLcrSource {
   static constexpr size_t kMaxTimeName = 30;
   static constexpr size_t kMaxLoadedName = 10;
   static constexpr size_t kMaxLine = 511;
+  static constexpr size_t kMaxFileSize = 1 << 20;
 
   struct AreaEntry {
     std::string zone;    // one digit
@@ -99,7 +100,8 @@ class CLcrSource {
   // Reads a file of the written form into the (empty) object. False when the
   // file cannot be read, does not start with "[Version]" (after '#' lines),
   // has its sections in another order or an unknown one, or holds a line or
-  // field beyond the limits; the object's content is then unspecified.
+  // field beyond the limits, or is larger than 1 MiB; the object's content
+  // is then unspecified.
   bool Load(const std::string& file_name);
   bool LoadText(std::string_view text);
 

@@ -1,6 +1,7 @@
 // Arbitrary bytes as an LCR source: the compiler's reader and checks give a
 // result, a table that compiles survives its file form unchanged, and the
-// restriction loader accepts or refuses the same bytes.
+// restriction loader and the table file decoder accept or refuse the same
+// bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -39,5 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   nb::CLcrSource source;
   source.LoadText(text);
+  // The same bytes as a table file, as nbctl lcr dump reads one.
+  LcrTableFile as_file;
+  LcrTableContents contents;
+  std::string error;
+  if (DecodeLcrTableFile(text, &as_file, &error)) DecodeLcrTable(as_file.table, &contents, &error);
   return 0;
 }

@@ -131,6 +131,12 @@ TEST(LcrCompilerTest, SourceFoundWithLcrAppended) {
   EXPECT_EQ(Compile(dir + "/k").result, 0);
   EXPECT_TRUE(Exists(dir + "/k.dat"));
 
+  // A folder opens but cannot be read: it is not a source.
+  std::filesystem::create_directory(dir + "/folder");
+  EXPECT_EQ(Compile(dir + "/folder").result, 1);
+  // Input that never ends stops at the first error.
+  EXPECT_EQ(Compile("/dev/zero").result, 13);
+
   Compiled missing = Compile(dir + "/none");
   EXPECT_EQ(missing.result, 1);
   EXPECT_EQ(missing.messages,

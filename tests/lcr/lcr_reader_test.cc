@@ -2,6 +2,7 @@
 // gives, as a table of sources.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -239,6 +240,21 @@ TEST(LcrReaderTest, Cases) {
     for (const std::string& m : c.messages) want.push_back(WithFileName(m));
     EXPECT_EQ(reporter.messages, want);
     if (c.check) c.check(compiler->tables());
+
+    // The same through the file reader, which takes the lines as it goes.
+    if (c.check_references) continue;
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fwrite(c.source.data(), 1, c.source.size(), f);
+    std::rewind(f);
+    auto tables = std::make_unique<LcrTables>();
+    tables->Reset();
+    CollectingReporter file_reporter;
+    LcrFileLines lines(f);
+    EXPECT_EQ(ReadLcrSource(&lines, "src.lcr", tables.get(), &file_reporter), c.result);
+    std::fclose(f);
+    EXPECT_EQ(file_reporter.messages, want);
+    if (c.check) c.check(*tables);
   }
 }
 

@@ -177,6 +177,15 @@ TEST(LcrSourceTest, LoadCases) {
   }
   CLcrSource src;
   EXPECT_FALSE(src.Load(Dir("load") + "/missing.lcr"));
+  EXPECT_FALSE(src.Load(Dir("load")));        // a folder
+  EXPECT_FALSE(src.Load("/dev/zero"));        // never ends
+  const std::string big = Dir("load") + "/big.lcr";
+  std::string comments;
+  while (comments.size() <= CLcrSource::kMaxFileSize) comments += "# comment\r\n";
+  WriteFile(big, "[Version]\r\n999999;\r\n" + comments);
+  EXPECT_FALSE(src.Load(big));
+  WriteFile(big, "[Version]\r\n999999;\r\n" + comments.substr(0, 1000));
+  EXPECT_TRUE(src.Load(big));
 }
 
 TEST(LcrSourceTest, FailedSaveKeepsThePreviousFile) {

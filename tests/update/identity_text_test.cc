@@ -1,0 +1,60 @@
+#include "nbcapi/update/identity_text.h"
+
+#include <gtest/gtest.h>
+
+namespace nb {
+namespace {
+
+TEST(IdentityTextTest, Cases) {
+  const IdentityFields kBefore = {"old-c", "old-s", "old-u", "old-v", "old-d"};
+  struct Case {
+    const char* name;
+    std::string text;
+    bool ok;
+    IdentityFields want;
+  } cases[] = {
+      {"full text",
+       "$Type: Merak Duo SE$Subtype: BT2$Update: 3$Version: 29.03.32$Date: 12.03.2004$Time: 10:15",
+       true,
+       {"Merak Duo SE", "BT2", "3", "29.03.32", "12.03.2004 10:15"}},
+      {"only version", "$Version: 1.0", true, {"old-c", "old-s", "old-u", "1.0", "old-d"}},
+      {"blanks before next pair dropped", "$Version: 1.0    $Type: X   ", true,
+       {"X", "old-s", "old-u", "1.0", "old-d"}},
+      {"date without time stays", "$Date: 01.02.2003", true,
+       {"old-c", "old-s", "old-u", "old-v", "01.02.2003"}},
+      {"time without date dropped", "$Date: $Time: 10:00", true,
+       {"old-c", "old-s", "old-u", "old-v", ""}},
+      {"time before date still joins", "$Time: 09:30$Date: 1.1.", true,
+       {"old-c", "old-s", "old-u", "old-v", "1.1. 09:30"}},
+      {"text before first pair ignored", "ident $Type: K200", true,
+       {"K200", "old-s", "old-u", "old-v", "old-d"}},
+      {"unknown and case-different keywords skipped", "$type: a$Build: 7$Version: 2", true,
+       {"old-c", "old-s", "old-u", "2", "old-d"}},
+      {"value cut to 29", "$Type: ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", true,
+       {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012", "old-s", "old-u", "old-v", "old-d"}},
+      {"first character of a value kept", "$Version:  ", true,
+       {"old-c", "old-s", "old-u", " ", "old-d"}},
+      {"empty value", "$Version:", true, {"old-c", "old-s", "old-u", "", "old-d"}},
+      {"code page converted", "$Type: M\xE4rz", true,
+       {"M\xC3\xA4rz", "old-s", "old-u", "old-v", "old-d"}},
+      {"empty text", "", false, kBefore},
+      {"no dollar", "Version: 1", false, kBefore},
+      {"dollar without colon", "$Version 1", false, kBefore},
+      {"lone dollar at the end keeps earlier pairs", "$Version: 3.1$", false,
+       {"old-c", "old-s", "old-u", "3.1", "old-d"}},
+      {"lone dollar drops the time join", "$Date: d$Time: t$", false,
+       {"old-c", "old-s", "old-u", "old-v", "d"}},
+  };
+  for (const Case& c : cases) {
+    IdentityFields f = kBefore;
+    EXPECT_EQ(ParseIdentityText(c.text, &f), c.ok) << c.name;
+    EXPECT_EQ(f.controller, c.want.controller) << c.name;
+    EXPECT_EQ(f.subtype, c.want.subtype) << c.name;
+    EXPECT_EQ(f.update_type, c.want.update_type) << c.name;
+    EXPECT_EQ(f.version, c.want.version) << c.name;
+    EXPECT_EQ(f.version_date, c.want.version_date) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace nb

@@ -1,0 +1,78 @@
+// nbctl moh convert WAV OUT [--4khz] [--type N]
+//     converts a wave file to music on hold and writes the 66,572-byte block
+//     file (as "MOH.dat"); type 0..3 (default 3) goes into the block's type
+//     marker. Prints the number of A-law bytes. A conversion that yields none
+//     still writes the silent block and exits with 1.
+// nbctl moh alaw WAV OUT [--4khz]
+//     writes only the A-law bytes.
+// Questions about damaged wave files go to standard error and take their
+// answer from NBCAPI_ANSWER (default no).
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "nbcapi/update/update_file.h"
+#include "nbcapi/update/wave_converter.h"
+#include "tools/verb.h"
+
+namespace nb::tool {
+namespace {
+
+constexpr char kUsage[] = "usage: moh convert WAV OUT [--4khz] [--type N] | moh alaw WAV OUT [--4khz]";
+
+int RunMoh(const Args& args) {
+  if (args.words.size() < 3) return UsageError(kUsage);
+  const std::string& command = args.words[0];
+  if (command != "convert" && command != "alaw") return UsageError(kUsage);
+  bool four_khz = false;
+  int type = 3;
+  for (size_t i = 3; i < args.words.size(); ++i) {
+    const std::string& w = args.words[i];
+    if (w == "--4khz") {
+      four_khz = true;
+    } else if (w == "--type" && command == "convert" && i + 1 < args.words.size()) {
+      const std::string& t = args.words[++i];
+      if (t.size() != 1 || t[0] < '0' || t[0] > '3') return UsageError("--type takes 0 to 3");
+      type = t[0] - '0';
+    } else {
+      return UsageError(kUsage);
+    }
+  }
+  CWaveConverter converter;
+  if (!converter.ReadWaveFile(args.words[1])) {
+    std::fprintf(stderr, "nbctl: cannot read %s\n", args.words[1].c_str());
+    return kExitFailed;
+  }
+  const int count = converter.Convert(four_khz);
+  if (count == 0) {
+    std::fprintf(stderr, "nbctl: %s: no samples (wave code %d%s%s)\n", args.words[1].c_str(),
+                 converter.LastWaveCode(), converter.LastError().empty() ? "" : ", ",
+                 converter.LastError().c_str());
+  }
+  bool written;
+  if (command == "convert") {
+    CUpdateFile file(converter.Samples().data(), converter.Samples().size());
+    file.SetWaveType(type);
+    file.AddWaveUpdate();
+    file.AddEndRecords();
+    written = file.WriteBlocks(args.words[2]);
+  } else {
+    std::ofstream out(args.words[2], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(converter.Samples().data()),
+              static_cast<std::streamsize>(converter.Samples().size()));
+    out.flush();
+    written = static_cast<bool>(out);
+  }
+  if (!written) {
+    std::fprintf(stderr, "nbctl: cannot write %s\n", args.words[2].c_str());
+    return kExitFailed;
+  }
+  std::printf("%d\n", count);
+  return count > 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+NB_NBCTL_VERB(moh, "moh convert WAV OUT [--4khz] [--type N] | moh alaw WAV OUT [--4khz]", RunMoh);
+
+}  // namespace nb::tool
