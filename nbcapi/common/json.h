@@ -66,6 +66,9 @@ class Json {
   size_t size() const;
   // Element i of an array; a null value when out of range or not an array.
   const Json& operator[](size_t i) const;
+  const Json& operator[](int i) const {
+    return i < 0 ? (*this)[static_cast<size_t>(-1)] : (*this)[static_cast<size_t>(i)];
+  }
   const std::vector<Json>& Items() const { return items_; }
   // Appends to an array (a null value becomes an empty array first).
   Json& Push(Json value);

@@ -97,18 +97,34 @@ int ReadWholeFile(const std::string& path, std::string* out) {
 }
 
 int ReplaceFileAtomically(const std::string& path, std::string_view data, mode_t mode) {
+  static std::atomic<unsigned> counter{0};
   if (InjectFault()) return EIO;
-  std::string tmp = path + ".tmp-XXXXXX";
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    // 0666: the umask applies, as to any new file.
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return errno;
+  }
+  if (fd < 0) return EEXIST;
   int err = 0;
-  if (::fchmod(fd, mode) != 0) err = errno;
+  if (mode == kKeepFileMode) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+  } else if (::fchmod(fd, mode) != 0) {
+    err = errno;
+  }
   if (err == 0) err = WriteAll(fd, data);
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && InjectFault()) err = EIO;
   if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
   if (err != 0) ::unlink(tmp.c_str());
   return err;
+}
+
+bool PathExists(const std::string& path) {
+  return !path.empty() && ::access(path.c_str(), F_OK) == 0;
 }
 
 bool IsWritablePath(const std::string& path) {

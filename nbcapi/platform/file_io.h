@@ -21,11 +21,17 @@ namespace nb {
 // (ENOENT when the file does not exist); `*out` is empty on failure.
 int ReadWholeFile(const std::string& path, std::string* out);
 
+// The permissions of the file replaced, or for a new file 0666 less the umask.
+inline constexpr mode_t kKeepFileMode = static_cast<mode_t>(-1);
+
 // Writes `data` into a new temporary file in the folder of `path` with the
-// permissions `mode`, then renames it over `path`. Returns 0 or the errno of
+// permissions `mode` (or kKeepFileMode), then renames it over `path`. Returns 0 or the errno of
 // the first failed step; on failure `path` is untouched and the temporary file
 // is removed. No fsync: this survives a crashed process, not a power loss.
 int ReplaceFileAtomically(const std::string& path, std::string_view data, mode_t mode);
+
+// True when something exists at `path` (a directory counts).
+bool PathExists(const std::string& path);
 
 // True when `path` may be replaced by this process: the file is writable (or
 // missing) and its nearest existing folder is writable.

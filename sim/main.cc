@@ -1,0 +1,223 @@
+// nbsim: the simulated telephone system.
+//
+//   nbsim --pty PATH [--control SOCKET] [--state FILE] [--ident TEXT]
+//         [--msns LIST] [--baud N] [--restart-ms N]
+//   nbsim --ctl SOCKET COMMAND...
+//
+// The first form creates a pseudo-terminal pair, links PATH to its slave
+// side, prints "ready PATH" once it listens and runs until killed (SIGTERM,
+// SIGINT, SIGHUP) or told to quit. The second sends one control command to a
+// running simulator and prints the reply (exit 1 for an error reply).
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sim/commands.h"
+#include "sim/control_server.h"
+#include "sim/device_state.h"
+#include "sim/line_io.h"
+#include "sim/protocol_engine.h"
+#include "sim/pty.h"
+#include "sim/state_file.h"
+
+namespace nb::sim {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: nbsim --pty PATH [--control SOCKET] [--state FILE] [--ident TEXT]\n"
+    "             [--msns LIST] [--baud N] [--restart-ms N]\n"
+    "       nbsim --ctl SOCKET COMMAND...\n";
+constexpr const char* kDefaultMsns = "5551001,5551002,5551003";
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "nbsim: %s\n%s", why.c_str(), kUsage);
+  return 2;
+}
+
+bool ParseInt(const char* s, long lo, long hi, long* out) {
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(s, &end, 10);
+  if (errno != 0 || end == s || *end != '\0' || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+std::vector<std::string> SplitList(const std::string& list) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string m = list.substr(start, comma - start);
+    while (!m.empty() && m.front() == ' ') m.erase(m.begin());
+    while (!m.empty() && m.back() == ' ') m.pop_back();
+    if (!m.empty()) out.push_back(m);
+    start = comma + 1;
+  }
+  return out;
+}
+
+// The client form: one command, one reply.
+int RunClient(int argc, char** argv) {
+  if (argc < 4) return Usage("--ctl needs a socket and a command");
+  std::string path = argv[2];
+  std::string line;
+  for (int i = 3; i < argc; ++i) {
+    std::string word = argv[i];
+    if (i > 3) line.push_back(' ');
+    bool quote = word.empty() || word.find_first_of(" \t") != std::string::npos;
+    line += quote ? "\"" + word + "\"" : word;
+  }
+  sockaddr_un addr{};
+  if (path.size() >= sizeof addr.sun_path) return Usage("socket path too long");
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    std::fprintf(stderr, "nbsim: cannot connect to %s: %s\n", path.c_str(), std::strerror(errno));
+    return 1;
+  }
+  line.push_back('\n');
+  if (send(fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+    std::fprintf(stderr, "nbsim: cannot send to %s\n", path.c_str());
+    return 1;
+  }
+  std::string reply;
+  char c;
+  while (recv(fd, &c, 1, 0) == 1 && c != '\n') reply.push_back(c);
+  close(fd);
+  std::printf("%s\n", reply.c_str());
+  return reply.rfind("error:", 0) == 0 || reply.empty() ? 1 : 0;
+}
+
+int Run(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--ctl") == 0) return RunClient(argc, argv);
+  std::string pty_path, control_path, state_path, msns = kDefaultMsns;
+  EngineConfig config;
+  long baud = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string opt = argv[i];
+    if (opt == "--help" || opt == "-h") {
+      std::printf("%s", kUsage);
+      return 0;
+    }
+    if (i + 1 >= argc) return Usage("missing value after " + opt);
+    const char* value = argv[++i];
+    long n = 0;
+    if (opt == "--pty") {
+      pty_path = value;
+    } else if (opt == "--control") {
+      control_path = value;
+    } else if (opt == "--state") {
+      state_path = value;
+    } else if (opt == "--ident") {
+      config.ident = value;
+    } else if (opt == "--msns") {
+      msns = value;
+    } else if (opt == "--baud") {
+      if (!ParseInt(value, 1, 4000000, &baud)) return Usage("--baud needs a number from 1 to 4000000");
+    } else if (opt == "--restart-ms") {
+      if (!ParseInt(value, 0, 3600000, &n)) return Usage("--restart-ms needs a number from 0 to 3600000");
+      config.restart_ms = n;
+    } else {
+      return Usage("unknown option " + opt);
+    }
+  }
+  if (pty_path.empty()) return Usage("--pty PATH is required");
+  for (const std::string& m : SplitList(msns)) {
+    if (m.size() > 20) return Usage("an MSN has at most 20 characters: " + m);
+  }
+
+  // Signals are taken by a descriptor in the main loop; no thread sees them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  int sig_fd = signalfd(-1, &signals, SFD_CLOEXEC);
+  int quit_pipe[2];
+  if (sig_fd < 0 || pipe2(quit_pipe, O_CLOEXEC) != 0) {
+    std::fprintf(stderr, "nbsim: %s\n", std::strerror(errno));
+    return 1;
+  }
+
+  DeviceState state;
+  if (!state_path.empty()) {
+    bool existed = false;
+    std::string error;
+    if (!LoadStateFile(state_path, &state, &existed, &error)) {
+      std::fprintf(stderr, "nbsim: state file %s\n", error.c_str());
+      return 2;
+    }
+    config.state_file = state_path;
+  }
+
+  std::string error;
+  std::unique_ptr<Pty> pty = Pty::Create(pty_path, &error);
+  if (!pty) {
+    std::fprintf(stderr, "nbsim: %s\n", error.c_str());
+    return 1;
+  }
+  LineIo line(pty.get(), static_cast<int>(baud));
+  ProtocolEngine engine(&line, std::move(state), config);
+  engine.SetMsns(SplitList(msns));
+  std::atomic<bool> quit{false};
+  CommandExecutor executor(&engine, [&quit] { quit.store(true); });
+  std::unique_ptr<ControlServer> control;
+  if (!control_path.empty()) {
+    control = ControlServer::Create(
+        control_path, [&executor](const std::string& l) { return executor.Execute(l); },
+        [&quit, &quit_pipe] {
+          if (quit.load()) {
+            char b = 1;
+            (void)!write(quit_pipe[1], &b, 1);
+          }
+        },
+        &error);
+    if (!control) {
+      std::fprintf(stderr, "nbsim: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  engine.Start();
+  if (!line.Start([&engine](const uint8_t* d, size_t n) { engine.OnBytes(d, n); })) {
+    std::fprintf(stderr, "nbsim: cannot start the line: %s\n", std::strerror(errno));
+    return 1;
+  }
+  if (control) control->Start();
+  std::printf("ready %s\n", pty_path.c_str());
+  std::fflush(stdout);
+
+  pollfd fds[2] = {{sig_fd, POLLIN, 0}, {quit_pipe[0], POLLIN, 0}};
+  while (poll(fds, 2, -1) < 0 && errno == EINTR) {
+  }
+  // Stop the line first (no more bytes in), then the engine (every waiting
+  // command is released), then the control connections.
+  line.Stop();
+  engine.Stop();
+  if (control) control->Stop();
+  close(quit_pipe[0]);
+  close(quit_pipe[1]);
+  close(sig_fd);
+  return 0;
+}
+
+}  // namespace
+}  // namespace nb::sim
+
+int main(int argc, char** argv) { return nb::sim::Run(argc, argv); }
