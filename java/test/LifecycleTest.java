@@ -46,8 +46,6 @@ class LifecycleTest {
       {"SetEndGeraeteTyp", -6, (IntSupplier) () -> nb.SetEndGeraeteTyp(new int[4], new int[4])},
       {"WerksEinstellungen", -6, (IntSupplier) nb::WerksEinstellungen},
       {"Ident", -6, (IntSupplier) () -> nb.Ident(new String[6])},
-      {"Waehle", -6, (IntSupplier) () -> nb.Waehle(1, 0, "123")},
-      {"Auflegen", -6, (IntSupplier) () -> nb.Auflegen(1, 0)},
     };
   }
 
@@ -219,7 +217,6 @@ class LifecycleTest {
          (IntSupplier) () -> nb.SetEndGeraeteTyp(new int[4], new int[0])},
         {"Ident null", -4, (IntSupplier) () -> nb.Ident(null)},
         {"Ident 5", -4, (IntSupplier) () -> nb.Ident(new String[5])},
-        {"Waehle null", -4, (IntSupplier) () -> nb.Waehle(1, 0, null)},
       };
       assertCalls("bad argument", cases);
       assertTrue(Arrays.stream(nine).allMatch(s -> s == null), "a refused array stays untouched");

@@ -65,9 +65,8 @@ int LibraryState::InitPort(int model) {
   if (charges_->Open(settings_->Files.ChargeFile)) charges_->Close();
 
   calls_ = std::make_unique<CIncomingCallList>();
-  if (calls_->Open(settings_->Files.IncomingCallFile)) calls_->Close();
-
-  port_->SetCallSinks(calls_.get(), charges_.get());
+  // Count closes the table again, without compacting it.
+  if (calls_->Open(settings_->Files.IncomingCallFile)) calls_->Count();
   return result;
 }
 
@@ -105,7 +104,6 @@ int LibraryState::Exit() {
       NbLog("Ende: Gesammelte ExDiv Texte:");
       port_->SaveSettings(1);
       port_->CloseLink();
-      port_->SetCallSinks(nullptr, nullptr);
       port_.reset();
     }
     if (charges_ != nullptr) {
