@@ -11,15 +11,10 @@ int Ident(std::array<std::string, kIdentFields>* fields) {
   CSettings* settings = library.settings();
   if (library.port() == nullptr || settings == nullptr) return kEntryNotInitialised;
   VersionRecord& version = settings->Version;
-  if (!library.port()->Ident(&version.RawIdentity, true)) return -1;
-  IdentityFields parsed{version.Controller, version.SubType, version.UpdateType, version.Version,
-                        version.VersionDate};
-  if (!ParseIdentityText(Utf8ToAnsi(version.RawIdentity), &parsed)) return -2;
-  version.Controller = parsed.controller;
-  version.SubType = parsed.subtype;
-  version.UpdateType = parsed.update_type;
-  version.Version = parsed.version;
-  version.VersionDate = parsed.version_date;
+  std::string text;  // UTF-8
+  if (!library.port()->Ident(&text, true)) return -1;
+  version.RawIdentity = Utf8ToAnsi(text);
+  if (!ParseIdentityText(&version)) return -2;
   *fields = {version.Controller, version.SubType, version.LastUpdate,
              version.Version,    version.VersionDate, library.last_update_file};
   NbLogText(version.Controller);
