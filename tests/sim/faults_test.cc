@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 
 #include "tests/sim/sim_fixture.h"
@@ -122,6 +123,21 @@ TEST_F(SimFaultTest, FaultNoneEndsAnXoffWithXonAtOnce) {
   ASSERT_EQ(client_.FlowBytes().size(), 2u);
   EXPECT_EQ(client_.FlowBytes()[1].byte, 0x11);
   EXPECT_FALSE(sim_.State()["faults"]["xoff"].AsBool());
+}
+
+TEST_F(SimFaultTest, QuittingEndsAnXoffWithXon) {
+  xoff_expected_ = true;
+  ASSERT_EQ(sim_.Command("fault xoff 600000"), "ok");
+  auto end = Steady::now() + std::chrono::seconds(1);
+  while (client_.FlowBytes().empty() && Steady::now() < end) client_.Quiet(20);
+  ASSERT_EQ(client_.FlowBytes().size(), 1u);
+  // Read while it quits: once its side is gone, nothing more can be read.
+  auto stopped = std::async(std::launch::async, [this] { return sim_.Stop(); });
+  end = Steady::now() + std::chrono::seconds(1);
+  while (client_.FlowBytes().size() < 2 && Steady::now() < end) client_.Quiet(5);
+  EXPECT_TRUE(stopped.get());
+  ASSERT_EQ(client_.FlowBytes().size(), 2u);
+  EXPECT_EQ(client_.FlowBytes()[1].byte, 0x11);
 }
 
 TEST_F(SimFaultTest, FaultCommandErrors) {
