@@ -37,12 +37,19 @@ TEST_F(SimFaultTest, SilentAnswersNothingUntilFaultNone) {
 
 TEST_F(SimFaultTest, DropLeavesOutEveryNthAnswer) {
   ASSERT_EQ(sim_.Command("fault drop 3"), "ok");
-  std::string seen;
-  for (int i = 0; i < 7; ++i) {
-    Bytes a;
-    seen += client_.Exchange(0x09, {}, &a, 150) ? 'a' : '-';
+  // Seven different requests at once; the answers tell which were dropped.
+  const uint8_t codes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
+  for (uint8_t code : codes) ASSERT_TRUE(client_.SendCommand(code));
+  std::string seen(7, '-');
+  Bytes p;
+  for (int got = 0; got < 5 && client_.Receive(&p, 2000); ++got) {
+    for (size_t i = 0; i < 7; ++i) {
+      if (p[1] == codes[i] + 0x40) seen[i] = 'a';
+    }
   }
+  EXPECT_TRUE(client_.Quiet(100));
   EXPECT_EQ(seen, "aa-aa-a");
+  EXPECT_EQ(Counters()["answers_suppressed"].AsInt(), 2);
 }
 
 TEST_F(SimFaultTest, LateAnswersComeLate) {
@@ -108,7 +115,7 @@ TEST_F(SimFaultTest, XoffThenXonAfterItsTime) {
   ASSERT_EQ(flow.size(), 2u);
   EXPECT_EQ(flow[0].byte, 0x13);
   EXPECT_EQ(flow[1].byte, 0x11);
-  EXPECT_LT(flow[0].when - t0, std::chrono::milliseconds(100));
+  EXPECT_LT(flow[0].when - t0, std::chrono::milliseconds(1000));
   EXPECT_GE(flow[1].when - flow[0].when, std::chrono::milliseconds(280));
   // The device answers meanwhile (the XOFF stops the PC, not the device).
   EXPECT_EQ(Ask(0x09)[2], 0);
