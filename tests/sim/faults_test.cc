@@ -25,14 +25,14 @@ TEST_F(SimFaultTest, SilentAnswersNothingUntilFaultNone) {
   ASSERT_EQ(sim_.Command("fault silent"), "ok");
   client_.SendCommand(0x09);
   client_.SendCommand(0x81, Bytes(240, 0));
-  EXPECT_TRUE(client_.Quiet(300));
+  EXPECT_EQ(CountersWhen("answers_suppressed", 2)["answers_suppressed"].AsInt(), 2);
+  EXPECT_TRUE(client_.Quiet(100));
   // Indications still go out.
   ASSERT_EQ(sim_.Command("ring 0 1"), "ok");
   EXPECT_EQ(Next()[1], 0xA0);
   client_.SendCommand(0xE0, {0});
   ASSERT_EQ(sim_.Command("fault none"), "ok");
   EXPECT_EQ(Ask(0x09)[2], 0);
-  EXPECT_EQ(CountersWhen("answers_suppressed", 2)["answers_suppressed"].AsInt(), 2);
 }
 
 TEST_F(SimFaultTest, DropLeavesOutEveryNthAnswer) {
@@ -79,11 +79,12 @@ TEST_F(SimFaultTest, CorruptAndTruncatedAnswersAreDiscarded) {
   for (const char* fault : {"corrupt", "truncate"}) {
     SCOPED_TRACE(fault);
     int discarded = client_.Discarded();
+    int64_t answered = Counters()["answers_sent"].AsInt();
     ASSERT_EQ(sim_.Command(std::string("fault ") + fault), "ok");
-    for (uint8_t code : {0x09, 0x07, 0x0E}) {
-      client_.SendCommand(code);
-      EXPECT_TRUE(client_.Quiet(100));
-    }
+    for (uint8_t code : {0x09, 0x07, 0x0E}) ASSERT_TRUE(client_.SendCommand(code));
+    // All three answered (spoilt) before the fault goes off.
+    EXPECT_EQ(CountersWhen("answers_sent", answered + 3)["answers_sent"].AsInt(), answered + 3);
+    EXPECT_TRUE(client_.Quiet(100));
     ASSERT_EQ(sim_.Command("fault none"), "ok");
     // The first good frame after a truncated one also closes it.
     EXPECT_EQ(Ask(0x09)[2], 0);
