@@ -60,12 +60,13 @@ long Field::Long() const {
   while (i < width_ && p[i] == ' ') ++i;
   bool negative = false;
   if (i < width_ && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
-  long long v = 0;
+  long v = 0;
   for (; i < width_ && p[i] >= '0' && p[i] <= '9'; ++i) {
-    v = v * 10 + (p[i] - '0');
-    if (v > LONG_MAX) v = LONG_MAX;  // at most 254 digits: saturate
+    int digit = p[i] - '0';
+    // Up to 254 digits: saturate instead of overflowing.
+    v = v > (LONG_MAX - digit) / 10 ? LONG_MAX : v * 10 + digit;
   }
-  return static_cast<long>(negative ? -v : v);
+  return negative ? -v : v;
 }
 
 int Field::Int() const {
