@@ -4,7 +4,7 @@
 
 namespace nb {
 
-bool ParseIdentityText(std::string_view text, IdentityFields* fields) {
+bool ParseIdentityText(std::string_view text, VersionRecord* fields) {
   size_t position = 0;
   std::string time;
   bool ok = false;
@@ -19,19 +19,24 @@ bool ParseIdentityText(std::string_view text, IdentityFields* fields) {
     const size_t next = text.find('$', start);
     const bool last = next == std::string_view::npos;
     std::string_view value = text.substr(start, (last ? text.size() : next) - start);
-    if (value.size() > kIdentityValueMax) value = value.substr(0, kIdentityValueMax);
+    // At most 29 characters, cut between characters.
+    size_t cut = 0;
+    for (size_t chars = 0; cut < value.size() && chars < kIdentityValueMax; ++chars) {
+      NextUtf8(value, &cut);
+    }
+    value = value.substr(0, cut);
     while (value.size() > 1 && value.back() == ' ') value.remove_suffix(1);
-    const std::string stored = AnsiToUtf8(value);
+    const std::string stored(value);
     if (keyword == "Type") {
-      fields->controller = stored;
+      fields->Controller = stored;
     } else if (keyword == "Subtype") {
-      fields->subtype = stored;
+      fields->SubType = stored;
     } else if (keyword == "Update") {
-      fields->update_type = stored;
+      fields->UpdateType = stored;
     } else if (keyword == "Version") {
-      fields->version = stored;
+      fields->Version = stored;
     } else if (keyword == "Date") {
-      fields->version_date = stored;
+      fields->VersionDate = stored;
     } else if (keyword == "Time") {
       time = stored;
     }
@@ -42,7 +47,7 @@ bool ParseIdentityText(std::string_view text, IdentityFields* fields) {
     position = next;
   }
   if (!ok) return false;
-  if (!fields->version_date.empty() && !time.empty()) fields->version_date += " " + time;
+  if (!fields->VersionDate.empty() && !time.empty()) fields->VersionDate += " " + time;
   return true;
 }
 

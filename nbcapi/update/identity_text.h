@@ -2,32 +2,31 @@
 //
 // Each pair is '$', a keyword, ':', one separating character and the value up
 // to the next '$' or the end of the text; a value loses its trailing blanks
-// (never its first character) and keeps at most 29 characters. Keywords are
+// (never its first character) and keeps at most 29 characters. The text is
+// UTF-8, as the port object hands the identification text on. Keywords are
 // compared exactly; unknown ones are skipped.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace nb {
+#include "nbcapi/config/settings_records.h"
 
-// The texts the identity text fills (UTF-8). The names follow the settings'
-// version record: "Controller", the subtype, "UpdateType", "Version",
-// "VersionDate".
-struct IdentityFields {
-  std::string controller;    // "Type"
-  std::string subtype;       // "Subtype" (not persisted)
-  std::string update_type;   // "Update"
-  std::string version;       // "Version"
-  std::string version_date;  // "Date", then " " + "Time" when both are non-empty
-};
+namespace nb {
 
 constexpr size_t kIdentityValueMax = 29;
 
-// Parses `text` (the device's bytes, Windows-1252) into `fields`; only the
-// fields named in the text change. False when the text is empty, holds no
-// complete pair ('$' followed somewhere by ':'), or a later '$' is not
-// followed by ':'; fields assigned before such a failure keep their values.
-bool ParseIdentityText(std::string_view text, IdentityFields* fields);
+// Parses `text` (UTF-8) into the record's texts: "Type" -> Controller, "Subtype" -> SubType, "Update" -> UpdateType,
+// "Version" -> Version, "Date" -> VersionDate, followed by " " and "Time"
+// when both are non-empty. Only the texts named change; LastUpdate never does.
+// False when the text is empty, holds no complete pair ('$' followed somewhere
+// by ':'), or a later '$' is not followed by ':'; texts assigned before such a
+// failure keep their new values.
+bool ParseIdentityText(std::string_view text, VersionRecord* record);
+// The same on the record's own RawIdentity.
+inline bool ParseIdentityText(VersionRecord* record) {
+  const std::string raw = record->RawIdentity;
+  return ParseIdentityText(raw, record);
+}
 
 }  // namespace nb
