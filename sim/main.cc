@@ -9,8 +9,9 @@
 // SIGINT, SIGHUP) or told to quit. With --capi-listen it is also an ISDN
 // controller for libcapi20's rcapi module on that address (port 0: a free
 // one), and the line reads "ready PATH capi 127.0.0.1:PORT"; the control
-// command `capi` then shows that side's counters as JSON. The second sends one control command to a
-// running simulator and prints the reply (exit 1 for an error reply).
+// command `capi` then shows that side's counters as JSON. The second form
+// sends one control command to a running simulator and prints the reply
+// (exit 1 for an error reply).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -58,21 +59,6 @@ bool ParseInt(const char* s, long lo, long hi, long* out) {
   if (errno != 0 || end == s || *end != '\0' || v < lo || v > hi) return false;
   *out = v;
   return true;
-}
-
-std::vector<std::string> SplitList(const std::string& list) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    std::string m = list.substr(start, comma - start);
-    while (!m.empty() && m.front() == ' ') m.erase(m.begin());
-    while (!m.empty() && m.back() == ' ') m.pop_back();
-    if (!m.empty()) out.push_back(m);
-    start = comma + 1;
-  }
-  return out;
 }
 
 // The client form: one command, one reply.
@@ -144,7 +130,7 @@ int Run(int argc, char** argv) {
     }
   }
   if (pty_path.empty()) return Usage("--pty PATH is required");
-  for (const std::string& m : SplitList(msns)) {
+  for (const std::string& m : SplitMsnList(msns)) {
     if (m.size() > 20) return Usage("an MSN has at most 20 characters: " + m);
   }
 
@@ -197,7 +183,7 @@ int Run(int argc, char** argv) {
   LineIo line(transport, static_cast<int>(baud));
   ProtocolEngine engine(&line, std::move(state), config);
   engine_for_capi = &engine;
-  engine.SetMsns(SplitList(msns));
+  engine.SetMsns(SplitMsnList(msns));
   std::atomic<bool> quit{false};
   CommandExecutor executor(&engine, [&quit] { quit.store(true); });
   auto execute = [&executor, &capi](const std::string& l) {
@@ -240,9 +226,11 @@ int Run(int argc, char** argv) {
   pollfd fds[2] = {{sig_fd, POLLIN, 0}, {quit_pipe[0], POLLIN, 0}};
   while (poll(fds, 2, -1) < 0 && errno == EINTR) {
   }
-  // Stop the line first (no more bytes in), then the engine (every waiting
-  // command is released), then the control connections.
+  // Stop CAPI (no more bytes in from there), end an XOFF, stop the line (no
+  // more bytes in), then the engine (every waiting command is released),
+  // then the control connections.
   if (capi) capi->Stop();
+  engine.EndXoff(1000);
   line.Stop();
   engine.Stop();
   if (control) control->Stop();

@@ -2,8 +2,9 @@
 // per root, with the operations of the Windows registry and its result codes.
 //
 // Files: the per-user hive is NBCAPI_USER_HIVE, else
-// $XDG_CONFIG_HOME/Kemlo/registry.reg (XDG_CONFIG_HOME defaults to ~/.config),
-// kept readable by the user only (0600); the machine-wide hive is
+// $XDG_CONFIG_HOME/Kemlo/registry.reg (XDG_CONFIG_HOME defaults to ~/.config;
+// without an absolute folder there is no per-user hive: it reads empty and
+// refuses writes with kRegAccessDenied), kept readable by the user only (0600); the machine-wide hive is
 // NBCAPI_MACHINE_HIVE, else /etc/Kemlo/registry.reg. The paths are looked up
 // at every operation.
 //
@@ -46,7 +47,8 @@ inline constexpr long kRegKeyDeleted = 1018;    // the opened key no longer exis
 enum class HiveRoot { kCurrentUser, kLocalMachine };
 enum class RegAccess { kRead, kWrite };  // kWrite: full access
 
-// The file of a hive, from the environment as described above.
+// The file of a hive, from the environment as described above; empty when
+// there is none.
 std::string HivePath(HiveRoot root);
 // "HKEY_CURRENT_USER" or "HKEY_LOCAL_MACHINE".
 const char* HiveRootName(HiveRoot root);
@@ -100,17 +102,25 @@ class RegKey {
   long DeleteTree(std::string_view name) const;
 
  private:
+  // Runs `fn` on this key's content (reading) or on its content under the
+  // hive's lock (writing, refused for a key opened for reading).
+  template <typename Fn>
+  long ReadOpened(Fn fn) const;
+  template <typename Fn>
+  long WriteOpened(Fn fn) const;
+
   HiveRoot root_ = HiveRoot::kCurrentUser;
   std::string path_;
   RegAccess access_ = RegAccess::kRead;
   bool valid_ = false;
 };
 
-// Groups the changes of this process to one hive into one replace of its
-// file: from construction to Commit (or destruction) changes go to a copy held
-// under the hive's lock, which other processes wait for. Readers of this
-// process see the changes at once. Batches on the same hive nest; the
-// outermost one writes.
+// Groups the changes of the calling thread to one hive into one replace of
+// its file: from construction to Commit (or destruction) changes go to a copy
+// held under the hive's lock, which other processes wait for; other threads
+// of this process wait for the batch to end before they use that hive. The
+// thread's own reads see its changes at once. Batches on the same hive nest
+// in one thread; the outermost one writes. Keep batches short.
 class HiveBatch {
  public:
   explicit HiveBatch(HiveRoot root);
