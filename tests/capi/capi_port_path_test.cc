@@ -21,6 +21,8 @@
 #include "nbcapi/capi/capi_port_path.h"
 #include "nbcapi/device/orbis_port_dll.h"
 #include "nbcapi/platform/clock.h"
+#include "tests/device/record_round_trip.h"
+#include "tests/device/recording_sinks.h"
 #include "tests/support/nbsim_harness.h"
 #include "tests/support/private_world.h"
 #include "tests/support/scoped_env.h"
@@ -111,39 +113,6 @@ size_t EncodedLength(const std::vector<uint8_t>& payload) {
   return length;
 }
 
-class Sinks : public IncomingCallSink, public ChargeSink {
- public:
-  void AddIncomingCall(const CIncomingCall& call) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    calls_.push_back(call);
-  }
-  void AddCharge(const CChargeRecord& charge) override {
-    std::lock_guard<std::mutex> lock(mu_);
-    charges_.push_back(charge);
-  }
-  size_t Calls() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return calls_.size();
-  }
-  size_t Charges() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return charges_.size();
-  }
-  std::vector<CIncomingCall> CallList() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return calls_;
-  }
-  std::vector<CChargeRecord> ChargeList() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return charges_;
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<CIncomingCall> calls_;
-  std::vector<CChargeRecord> charges_;
-};
-
 // The simulator's CAPI counters; a null value when they cannot be had.
 Json CapiStats(NbSim* sim) {
   Json out;
@@ -191,7 +160,7 @@ class CapiLink {
 
   ScopedEnv library{"NBCAPI_CAPI_LIBRARY", "libcapi20.so.3"};
   NbSim sim;
-  Sinks sinks;
+  testing::RecordingSinks sinks;
   std::unique_ptr<COrbisPortDll> port;
   std::string error;
   int open_result = -100;
@@ -233,98 +202,9 @@ TEST(CapiPortPathTest, EveryRecordWrittenReadsBack) {
   RUN_IN_NAMESPACE();
   CapiLink link;
   ASSERT_TRUE(link.Ok()) << link.error << " open " << link.open_result;
-  COrbisPortDll& port = *link.port;
+  ASSERT_NO_FATAL_FAILURE(testing::ExpectEveryRecordReadsBack(link.port.get()));
 
-  MsnAssignmentRecord msn;
-  msn.SetCell(0, 0, "4711");
-  msn.SetCell(3, 2, "12345678901234567890");
-  ASSERT_TRUE(port.SetMSN(msn));
-  MsnAssignmentRecord msn_back;
-  ASSERT_TRUE(port.GetMSN(&msn_back));
-  EXPECT_EQ(msn_back.MsnTable, msn.MsnTable);
-
-  COrbisPort::Switches back{};
-  ASSERT_TRUE(port.SetPreferedDialtone({1, 0, 1, 1}, 4));
-  ASSERT_TRUE(port.GetPreferedDialtone(&back, 4));
-  EXPECT_EQ(back, (COrbisPort::Switches{1, 0, 1, 1}));
-  ASSERT_TRUE(port.SetCallWaitingTone({0, 1, 0, 1}));
-  ASSERT_TRUE(port.GetCallWaitingTone(&back));
-  EXPECT_EQ(back, (COrbisPort::Switches{0, 1, 0, 1}));
-  ASSERT_TRUE(port.SetRingCircuit({1, 0, 0, 1}, 4));
-  ASSERT_TRUE(port.GetRingCircuit(&back, 4));
-  EXPECT_EQ(back, (COrbisPort::Switches{1, 0, 0, 1}));
-
-  // 800 bytes: frames of several chunks each way.
-  HotDialListRecord hot;
-  for (size_t i = 0; i < hot.numbers.size(); ++i) hot.numbers[i] = std::to_string(1000000 + i * 7);
-  ASSERT_TRUE(port.SetHotDialList(hot));
-  HotDialListRecord hot_back;
-  ASSERT_TRUE(port.GetHotDialList(&hot_back));
-  EXPECT_EQ(hot_back.numbers, hot.numbers);
-
-  DivertDataRecord divert;
-  divert.DivertType = {1, 2, 3, 0};
-  divert.DivertNumber = {"21", "22", "23", ""};
-  ASSERT_TRUE(port.SetDivertData(divert, 4));
-  DivertDataRecord divert_back;
-  ASSERT_TRUE(port.GetDivertData(&divert_back, 4));
-  EXPECT_EQ(divert_back.DivertType, divert.DivertType);
-  EXPECT_EQ(divert_back.DivertNumber, divert.DivertNumber);
-
-  ClipClirRecord clip;
-  clip.CLIP = {1, 0, 1, 0};
-  clip.CLIR = {0, 1, 0, 1};
-  clip.COLP = {1, 1, 0, 0};
-  clip.COLR = {0, 0, 1, 1};
-  ASSERT_TRUE(port.SetCLIPCLIR(clip));
-  ClipClirRecord clip_back;
-  ASSERT_TRUE(port.GetCLIPCLIR(&clip_back));
-  EXPECT_EQ(clip_back.CLIP, clip.CLIP);
-  EXPECT_EQ(clip_back.CLIR, clip.CLIR);
-  EXPECT_EQ(clip_back.COLP, clip.COLP);
-  EXPECT_EQ(clip_back.COLR, clip.COLR);
-
-  MiscRecord misc;
-  misc.CallWaitingToneType = {1, 2, 3, 4};
-  misc.RingSignalType = {4, 3, 2, 1};
-  misc.FlashType = {0, 1, 0, 1};
-  misc.MiscSwitch1 = {1, 0, 0, 1};
-  misc.MiscSwitch2 = {0, 1, 1, 0};
-  std::string t1 = "Büro", t2 = "Lager";
-  ASSERT_TRUE(port.SetMisc(misc, &t1, &t2));
-  MiscRecord misc_back;
-  ASSERT_TRUE(port.GetMisc(&misc_back));
-  EXPECT_EQ(misc_back.CallWaitingToneType, misc.CallWaitingToneType);
-  EXPECT_EQ(misc_back.RingSignalType, misc.RingSignalType);
-  EXPECT_EQ(misc_back.FlashType, misc.FlashType);
-  EXPECT_EQ(misc_back.MiscSwitch1, misc.MiscSwitch1);
-  EXPECT_EQ(misc_back.MiscSwitch2, misc.MiscSwitch2);
-  EXPECT_EQ(misc_back.Text1(), t1);
-  EXPECT_EQ(misc_back.Text2(), t2);
-
-  RingLockRecord lock;
-  lock.RingLock = {1, 0, 0, 1};
-  lock.StartHour = {22, 0, 0, 23};
-  lock.StartMinute = {30, 0, 0, 0};
-  lock.EndHour = {6, 0, 0, 7};
-  lock.EndMinute = {0, 0, 0, 15};
-  ASSERT_TRUE(port.SetRingLock(lock));
-  std::array<uint8_t, 41> lock_back{};
-  ASSERT_TRUE(port.GetRingLock(&lock_back));
-  EXPECT_EQ(lock_back[0], 0);
-  RingLockRecord decoded = RingLockRecord::Decode(lock_back.data() + 1, 40);
-  EXPECT_EQ(decoded.RingLock, lock.RingLock);
-  EXPECT_EQ(decoded.StartHour, lock.StartHour);
-  EXPECT_EQ(decoded.StartMinute, lock.StartMinute);
-  EXPECT_EQ(decoded.EndHour, lock.EndHour);
-  EXPECT_EQ(decoded.EndMinute, lock.EndMinute);
-
-  std::array<uint8_t, 611> score;
-  score.fill(0xEE);
-  ASSERT_TRUE(port.GetChargeScore(&score));
-  EXPECT_EQ(score[0], 0);
-
-  // The device saw the records over CAPI, and only there.
+  // They went over CAPI, each frame in well-formed chunks.
   Json c = link.Capi();
   EXPECT_EQ(c["bad_requests"].AsInt(), 0);
   EXPECT_GT(c["data_requests"].AsInt(), 20);
@@ -351,13 +231,14 @@ TEST(CapiPortPathTest, IndicationsArriveWhileRequestsRun) {
     ASSERT_EQ(link.sim.Command("idle " + ext), "ok");
   }
   bool all = WaitFor([&] {
-    return link.sinks.Calls() >= kRounds && link.sinks.Charges() >= kRounds;
+    return link.sinks.Calls().size() >= kRounds && link.sinks.Charges().size() >= kRounds;
   }, 30000);
   done = true;
   requester.join();
-  ASSERT_TRUE(all) << link.sinks.Calls() << " calls, " << link.sinks.Charges() << " charges";
-  std::vector<CIncomingCall> calls = link.sinks.CallList();
-  std::vector<CChargeRecord> charges = link.sinks.ChargeList();
+  ASSERT_TRUE(all) << link.sinks.Calls().size() << " calls, " << link.sinks.Charges().size()
+                   << " charges";
+  std::vector<CIncomingCall> calls = link.sinks.Calls();
+  std::vector<CChargeRecord> charges = link.sinks.Charges();
   ASSERT_EQ(calls.size(), static_cast<size_t>(kRounds));
   ASSERT_EQ(charges.size(), static_cast<size_t>(kRounds));
   for (int i = 0; i < kRounds; ++i) {
