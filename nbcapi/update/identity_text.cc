@@ -19,6 +19,7 @@ bool ParseIdentityText(std::string_view text, VersionRecord* fields) {
     const size_t next = text.find('$', start);
     const bool last = next == std::string_view::npos;
     std::string_view value = text.substr(start, (last ? text.size() : next) - start);
+    // One byte is one character of the device's code page.
     if (value.size() > kIdentityValueMax) value = value.substr(0, kIdentityValueMax);
     while (value.size() > 1 && value.back() == ' ') value.remove_suffix(1);
     const std::string stored = AnsiToUtf8(value);

@@ -23,7 +23,7 @@ constexpr size_t kIdentityValueMax = 29;
 // by ':'), or a later '$' is not followed by ':'; texts assigned before such a
 // failure keep their new values.
 bool ParseIdentityText(std::string_view text, VersionRecord* record);
-// The same on the record's own RawIdentity (the device's bytes as received).
+// The same on the record's own RawIdentity (the device's bytes).
 inline bool ParseIdentityText(VersionRecord* record) {
   const std::string raw = record->RawIdentity;
   return ParseIdentityText(raw, record);
