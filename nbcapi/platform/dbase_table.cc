@@ -927,7 +927,7 @@ int Table::Pack() {
     UnlockUpdate();
     return Fail(kErrWrite);
   }
-  if (rename(tmp.c_str(), path_.c_str()) != 0) {
+  if (!RenameFile(tmp.c_str(), path_.c_str())) {
     close(nfd);
     unlink(tmp.c_str());
     UnlockUpdate();
