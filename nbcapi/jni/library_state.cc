@@ -73,6 +73,7 @@ int LibraryState::InitPort(int model) {
 void LibraryState::Create(int model) {
   model_name_ = ModelName(model);
   // The update worker belongs to the update entry points; none runs yet.
+  EndUpdateWorker();
   port_ = std::make_unique<PortObject>(model);
 
   CRegistryStore& registry = RegistryStore();
@@ -98,12 +99,15 @@ void LibraryState::Create(int model) {
 int LibraryState::Exit() {
   NbLog("Java_NbCapi_Exit()");
   try {
+    // A worker talks to the device through the port: it ends first.
+    EndUpdateWorker();
     if (port_ != nullptr) {
       NbLog("Start Gesammelte ExDiv Texte:");
       NbLogText(port_->external_diversion_texts());
       NbLog("Ende: Gesammelte ExDiv Texte:");
       port_->SaveSettings(1);
       port_->CloseLink();
+      update_port_.reset();
       port_.reset();
     }
     if (charges_ != nullptr) {

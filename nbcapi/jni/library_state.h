@@ -23,6 +23,8 @@
 #include "nbcapi/config/registry_store.h"
 #include "nbcapi/config/settings.h"
 #include "nbcapi/device/orbis_port.h"
+#include "nbcapi/update/orbis_update_port.h"
+#include "nbcapi/update/update_thread.h"
 
 namespace nb {
 
@@ -80,6 +82,20 @@ class LibraryState {
   // The update file last loaded in this process (empty until then).
   std::string last_update_file;
 
+  // The address book slot of the address book entry points.
+  void SetAddrBook(std::unique_ptr<CAddrBook> book);
+
+  // The update worker slot (update_worker_slot.cc); null while empty.
+  CUpdateThread* update_worker() const { return update_.get(); }
+  // The port adapter a new worker runs over; null without a port object.
+  UpdatePort* update_port();
+  // Ends the worker in the slot first (EndUpdateWorker), then keeps `worker`.
+  void SetUpdateWorker(std::unique_ptr<CUpdateThread> worker);
+  // Empties the slot. A worker still running (waiting for the device's
+  // restart, say) is asked to stop at its next step and joined before it is
+  // destroyed; it is never destroyed while its thread runs.
+  void EndUpdateWorker();
+
  private:
   void Create(int model);
 
@@ -90,6 +106,10 @@ class LibraryState {
   std::unique_ptr<CChargeList> charges_;
   std::unique_ptr<CIncomingCallList> calls_;
   std::unique_ptr<CAddrBook> addr_book_;
+  // Declared after the port: the worker runs over the adapter, the adapter
+  // over the port, and Exit ends the worker before the port goes.
+  std::unique_ptr<COrbisUpdatePort> update_port_;
+  std::unique_ptr<CUpdateThread> update_;
   bool registry_ready_ = false;
   bool initialised_ = false;
   int extensions_ = 2;
