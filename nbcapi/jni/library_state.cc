@@ -74,6 +74,7 @@ void LibraryState::Create(int model) {
   model_name_ = ModelName(model);
   // The update worker belongs to the update entry points; none runs yet.
   EndUpdateWorker();
+  JoinStoppedWorkers();
   port_ = std::make_unique<PortObject>(model);
 
   CRegistryStore& registry = RegistryStore();
@@ -101,6 +102,7 @@ int LibraryState::Exit() {
   try {
     // A worker talks to the device through the port: it ends first.
     EndUpdateWorker();
+    JoinStoppedWorkers();
     if (port_ != nullptr) {
       NbLog("Start Gesammelte ExDiv Texte:");
       NbLogText(port_->external_diversion_texts());

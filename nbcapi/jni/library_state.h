@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "nbcapi/calldata/addr_book.h"
 #include "nbcapi/calldata/charge_list.h"
@@ -92,9 +93,13 @@ class LibraryState {
   // Ends the worker in the slot first (EndUpdateWorker), then keeps `worker`.
   void SetUpdateWorker(std::unique_ptr<CUpdateThread> worker);
   // Empties the slot. A worker still running (waiting for the device's
-  // restart, say) is asked to stop at its next step and joined before it is
-  // destroyed; it is never destroyed while its thread runs.
+  // restart, say) is asked to stop at its next step. One that has not ended
+  // within a second is kept aside, still owned, and joined before the next
+  // worker starts and on Exit before the port goes: it is never destroyed
+  // while its thread runs, and the entry point does not wait for its step.
   void EndUpdateWorker();
+  // Joins and destroys the workers kept aside (each ends within its step).
+  void JoinStoppedWorkers();
 
  private:
   void Create(int model);
@@ -110,6 +115,7 @@ class LibraryState {
   // over the port, and Exit ends the worker before the port goes.
   std::unique_ptr<COrbisUpdatePort> update_port_;
   std::unique_ptr<CUpdateThread> update_;
+  std::vector<std::unique_ptr<CUpdateThread>> stopped_workers_;
   bool registry_ready_ = false;
   bool initialised_ = false;
   int extensions_ = 2;

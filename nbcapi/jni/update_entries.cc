@@ -51,7 +51,7 @@ long VersionValue(const std::string& text) {
 int IdentUpdateDatei(const std::string& path, std::array<std::string, kUpdateInfoFields>* info) {
   NbLog("Java_NbCapi_IdentUpdateDatei()");
   CSettings* settings = Library().settings();
-  if (path.empty() || !FileExists(path) || IsDirectory(path) || settings == nullptr) return -6;
+  if (path.empty() || !FileExists(path) || settings == nullptr) return -6;
   CUpdateFile file(path);
   if (!file.Load()) return -5;
   if (!file.ReadFile()) return -4;

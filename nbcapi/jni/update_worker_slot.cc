@@ -8,10 +8,11 @@
 namespace nb {
 namespace {
 
-// How long an ending worker may take to reach its next step: the longest
-// single device step it can be in (waiting up to 15 s for the device to
-// report, or a request with its retries), with room to spare. Scaled time.
-constexpr int64_t kWorkerStopMs = 20000;
+// How long an entry point waits for a worker it ends to reach its next
+// step before keeping it aside (scaled time). A worker inside a device step
+// (up to 15 s waiting for the device to report, or a request with its
+// retries) finishes that step first.
+constexpr int64_t kWorkerStopMs = 1000;
 
 }  // namespace
 
@@ -28,19 +29,27 @@ UpdatePort* LibraryState::update_port() {
 
 void LibraryState::SetUpdateWorker(std::unique_ptr<CUpdateThread> worker) {
   EndUpdateWorker();
+  // Two workers never talk to the device at once.
+  JoinStoppedWorkers();
   update_ = std::move(worker);
 }
 
 void LibraryState::EndUpdateWorker() {
   if (update_ == nullptr) return;
   if (update_->IsRunning()) {
-    NbLog("Update-Thread läuft noch: wird beendet");
     update_->RequestStop();
-    // Every step of the worker is bounded by the port's own time-outs, so
-    // the join below ends; the bound here only tells a slow stop in the log.
-    if (!update_->Join(kWorkerStopMs)) NbLog("Update-Thread noch nicht beendet, warte weiter");
+    if (!update_->Join(kWorkerStopMs)) {
+      NbLog("Update-Thread beendet seinen Schritt noch");
+      stopped_workers_.push_back(std::move(update_));
+      return;
+    }
   }
-  update_.reset();  // joins a worker that has ended, or waits for the stop
+  update_.reset();
+}
+
+void LibraryState::JoinStoppedWorkers() {
+  // Each destructor joins; the worker ends once its current step is done.
+  stopped_workers_.clear();
 }
 
 }  // namespace nb
