@@ -81,7 +81,7 @@ class CapiFaultTest : public ::testing::TestWithParam<Mode> {
     const char* name;
     std::function<int(bool*)> run;
     int64_t limit_ms;
-    bool lost_answer_ok = true;
+    bool lost_answer_ok = true;  // succeeds even when answers are lost or late
   };
 
   std::vector<Operation> Operations() {
@@ -160,7 +160,8 @@ TEST_P(CapiFaultTest, EveryOperationEndsInTimeAndLeavesThePortUsable) {
     EXPECT_LE(o.elapsed_ms, op.limit_ms);
     EXPECT_EQ(o.thread_delta, 0);
     EXPECT_EQ(o.fd_delta, 0);
-    if (mode.expect == Expect::kOk && (!mode.loses_some || op.lost_answer_ok)) {
+    const bool reliable = !mode.loses_some && !mode.beyond_timeout;
+    if (mode.expect == Expect::kOk && (reliable || op.lost_answer_ok)) {
       EXPECT_TRUE(o.ok) << o.result;
     }
     if (mode.expect != Expect::kOk) EXPECT_FALSE(o.ok) << o.result;

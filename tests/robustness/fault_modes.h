@@ -19,13 +19,16 @@ struct Mode {
   // Loses some answers but not all: requests succeed on a retry, but an
   // update's repeated record can be refused by the device.
   bool loses_some = false;
+  // Answers come after the time-out: taken on the next attempt, but the
+  // single quiet announcement of an update over CAPI misses them.
+  bool beyond_timeout = false;
 };
 
 inline const Mode kModes[] = {
     {"silent", "fault silent", Expect::kNoAnswer},
     {"drop 2", "fault drop 2", Expect::kOk, true},
     {"late 500", "fault late 500", Expect::kOk},
-    {"late 3000", "fault late 3000", Expect::kOk},
+    {"late 3000", "fault late 3000", Expect::kOk, false, true},
     {"status 5", "fault status 5", Expect::kBadStatus},
     {"corrupt", "fault corrupt", Expect::kNoAnswer},
     {"truncate", "fault truncate", Expect::kNoAnswer},
