@@ -75,7 +75,7 @@ int LibraryState::InitPort(int model) {
 
 void LibraryState::Create(int model) {
   model_name_ = ModelName(model);
-  // The update worker belongs to the update entry points; none runs yet.
+  update_worker_.reset();
   port_ = std::make_unique<PortObject>(model);
 
   CRegistryStore& registry = RegistryStore();
@@ -109,8 +109,12 @@ int LibraryState::Exit() {
       port_->CloseLink();
       port_->SetIncomingCallSink(nullptr);
       port_->SetChargeSink(nullptr);
+      // A running update worker sends through the port object: it is stopped
+      // (its requests fail on the closed link) before the port goes.
+      update_worker_.reset();
       port_.reset();
     }
+    update_worker_.reset();
     if (charges_ != nullptr) {
       charges_->Close();
       charges_.reset();

@@ -24,6 +24,7 @@
 #include "nbcapi/config/settings.h"
 #include "nbcapi/device/call_sinks.h"
 #include "nbcapi/device/orbis_port_dll.h"
+#include "nbcapi/update/update_thread.h"
 
 namespace nb {
 
@@ -69,6 +70,13 @@ class LibraryState {
   CChargeList* charges() const { return charges_.get(); }
   CIncomingCallList* calls() const { return calls_.get(); }
   CAddrBook* addr_book() const { return addr_book_.get(); }
+  CUpdateThread* update_worker() const { return update_worker_.get(); }
+  // The address book and the update worker are created by their own entry
+  // points; the state owns them from then on and Exit destroys them.
+  void SetAddrBook(std::unique_ptr<CAddrBook> book) { addr_book_ = std::move(book); }
+  void SetUpdateWorker(std::unique_ptr<CUpdateThread> worker) {
+    update_worker_ = std::move(worker);
+  }
   // The registry store, once InitPort has given it the model's base key; it
   // then lives until the library is unloaded (null before).
   CRegistryStore* registry() const { return registry_ready_ ? &RegistryStore() : nullptr; }
@@ -104,6 +112,7 @@ class LibraryState {
   std::unique_ptr<CChargeList> charges_;
   std::unique_ptr<CIncomingCallList> calls_;
   std::unique_ptr<CAddrBook> addr_book_;
+  std::unique_ptr<CUpdateThread> update_worker_;
   bool registry_ready_ = false;
   bool initialised_ = false;
   int extensions_ = 2;
