@@ -18,6 +18,7 @@
 #include "nbcapi/serial/port_exception.h"
 #include "tests/serial/pty_pair.h"
 #include "tests/serial/recording_receiver.h"
+#include "tests/support/eventually.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/private_world.h"
 
@@ -27,30 +28,18 @@ namespace {
 using testing::PrivateWorld;
 using testing::PtyPair;
 using testing::RecordingReceiver;
+using testing::Eventually;
+using testing::RealMsSince;
 
 constexpr uint8_t kXon = 0x11;
 constexpr uint8_t kXoff = 0x13;
 constexpr double kScale = 0.1;
 
-double RealMsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
-}
 
 CWritePacketPtr Packet(const std::vector<uint8_t>& bytes) {
   return std::make_shared<CWritePacket>(bytes.data(), bytes.size());
 }
 
-// Waits (real time) until `pred` holds; false after `real_ms`.
-template <typename Pred>
-bool Eventually(Pred pred, int real_ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(real_ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 class SerialPortTest : public ::testing::Test {
  protected:
