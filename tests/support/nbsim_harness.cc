@@ -211,6 +211,22 @@ void NbSim::CloseControl() {
 }
 
 std::string NbSim::Command(const std::string& line) {
+  // A connection the simulator has closed (after an over-long line, say) is
+  // replaced; a command it closed on without a reply is sent once more on a
+  // new connection, since the simulator always replies to what it ran.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (control_fd_ >= 0) {
+      pollfd pfd{control_fd_, POLLRDHUP, 0};
+      if (poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLRDHUP | POLLHUP | POLLERR))) CloseControl();
+    }
+    bool closed_without_reply = false;
+    std::string reply = CommandOnce(line, &closed_without_reply);
+    if (!closed_without_reply) return reply;
+  }
+  return "error: the control connection closed";
+}
+
+std::string NbSim::CommandOnce(const std::string& line, bool* closed_without_reply) {
   std::string error;
   if (pid_ <= 0) return "error: nbsim is not running";
   if (!Connect(&error)) return "error: " + error;
@@ -221,6 +237,7 @@ std::string NbSim::Command(const std::string& line) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       CloseControl();
+      *closed_without_reply = true;
       return "error: cannot send to the control socket";
     }
     done += static_cast<size_t>(n);
@@ -243,6 +260,7 @@ std::string NbSim::Command(const std::string& line) {
     char buf[4096];
     ssize_t n = r < 0 ? -1 : recv(control_fd_, buf, sizeof buf, 0);
     if (n <= 0) {
+      *closed_without_reply = pending_.empty();
       CloseControl();
       return "error: the control connection closed";
     }

@@ -85,6 +85,7 @@ class NbSim {
 
  private:
   bool Connect(std::string* error);
+  std::string CommandOnce(const std::string& line, bool* closed_without_reply);
   void CloseControl();
   bool Reap(int wait_ms, int* status);
 

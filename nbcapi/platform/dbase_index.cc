@@ -1,0 +1,433 @@
+#include "nbcapi/platform/dbase_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+
+#include "nbcapi/common/little_endian.h"
+#include "nbcapi/platform/dbase_codes.h"
+#include "nbcapi/platform/dbase_format.h"
+#include "nbcapi/platform/dbase_io.h"
+
+namespace nb::dbase {
+
+namespace {
+
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+  std::array<uint32_t, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    t[i] = c;
+  }
+  return t;
+}
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+// A tail this long is merged into the sorted run when the keys are next read
+// through a writable handle: the rewrite costs O(n) once per so many appends.
+constexpr uint32_t kCompactTail = 512;
+
+bool KeyLess(const KeyList& l, size_t a, size_t b) {
+  int c = std::memcmp(l.keys.data() + a * l.key_length, l.keys.data() + b * l.key_length,
+                      l.key_length);
+  if (c != 0) return c < 0;
+  return l.recnos[a] < l.recnos[b];
+}
+
+std::string FixedText(const uint8_t* p, size_t size) {
+  size_t n = 0;
+  while (n < size && p[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+void PutFixedText(uint8_t* p, size_t size, const std::string& s) {
+  std::memset(p, 0, size);
+  std::memcpy(p, s.data(), std::min(s.size(), size - 1));
+}
+
+}  // namespace
+
+void KeyList::Add(std::string_view key, uint32_t recno) {
+  size_t at = keys.size();
+  keys.resize(at + key_length, ' ');
+  std::memcpy(keys.data() + at, key.data(), std::min(key.size(), key_length));
+  recnos.push_back(recno);
+}
+
+void SortKeys(KeyList* list) {
+  std::vector<uint32_t> order(list->size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [list](uint32_t a, uint32_t b) { return KeyLess(*list, a, b); });
+  KeyList sorted;
+  sorted.key_length = list->key_length;
+  sorted.keys.resize(list->keys.size());
+  sorted.recnos.resize(list->size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    std::memcpy(sorted.keys.data() + i * list->key_length,
+                list->keys.data() + order[i] * list->key_length, list->key_length);
+    sorted.recnos[i] = list->recnos[order[i]];
+  }
+  *list = std::move(sorted);
+}
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+IndexFile::~IndexFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+uint32_t IndexFile::PagesFor(uint32_t entries) const {
+  size_t per = IdxEntriesPerPage(key_length_);
+  return static_cast<uint32_t>((entries + per - 1) / per);
+}
+
+int IndexFile::Open(const std::string& path, uint32_t table_records, bool writable,
+                    std::unique_ptr<IndexFile>* out) {
+  out->reset();
+  int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && writable && (errno == EACCES || errno == EROFS)) {
+    writable = false;
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  }
+  if (fd < 0) return errno == ENOENT ? kNoOpen : kErrOpen;
+  std::unique_ptr<IndexFile> idx(new IndexFile());
+  idx->fd_ = fd;
+  idx->writable_ = writable;
+  idx->path_ = path;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kErrIndex;
+  int rc = idx->ReadHeader(table_records);
+  if (rc != kOk) return rc;
+  *out = std::move(idx);
+  return kOk;
+}
+
+int IndexFile::ReadHeader(uint32_t table_records) {
+  uint8_t h[kIdxHeaderSize];
+  if (!PreadAll(fd_, h, sizeof h, 0)) return kErrIndex;
+  if (std::memcmp(h + kIdxOffMagic, kIdxMagic, sizeof kIdxMagic) != 0) return kErrIndex;
+  if (Crc32(h, kIdxOffHeaderCrc) != LoadLe32(h + kIdxOffHeaderCrc)) return kErrIndex;
+  if (LoadLe32(h + kIdxOffVersion) != kIdxVersion) return kErrIndex;
+  if (LoadLe32(h + kIdxOffPageSize) != kIdxPageSize) return kErrIndex;
+  key_length_ = LoadLe16(h + kIdxOffKeyLength);
+  flags_ = LoadLe16(h + kIdxOffFlags);
+  record_count_ = LoadLe32(h + kIdxOffRecordCount);
+  entry_count_ = LoadLe32(h + kIdxOffEntryCount);
+  sorted_count_ = LoadLe32(h + kIdxOffSortedCount);
+  if (key_length_ < 1 || key_length_ > 254) return kErrIndex;
+  if (flags_ & (kIdxDamaged | kIdxDescending)) return kErrIndex;
+  if (sorted_count_ > entry_count_ || entry_count_ != record_count_) return kErrIndex;
+  if (record_count_ != table_records) return kErrIndex;
+  tag_.name = FixedText(h + kIdxOffTagName, kIdxTagNameSize);
+  tag_.expression = FixedText(h + kIdxOffKeyExpr, kIdxExprSize);
+  tag_.filter = FixedText(h + kIdxOffFilter, kIdxExprSize);
+  tag_.unique = (flags_ & kIdxUnique) != 0;
+  tag_.descending = false;
+  if (tag_.name.empty() || tag_.expression.empty()) return kErrIndex;
+  int64_t size = FileSize(fd_);
+  uint32_t pages = PagesFor(entry_count_);
+  if (size < static_cast<int64_t>(kIdxHeaderSize + static_cast<uint64_t>(pages) * kIdxPageSize))
+    return kErrIndex;
+  // The page that the next append changes is checked now, so that an append
+  // never builds on a damaged page.
+  last_page_valid_ = false;
+  if (pages > 0) {
+    int rc = ReadPage(pages - 1, &last_page_);
+    if (rc != kOk) return rc;
+    last_page_valid_ = true;
+  }
+  return kOk;
+}
+
+int IndexFile::ReadPage(uint32_t page, std::vector<uint8_t>* buf) {
+  buf->resize(kIdxPageSize);
+  if (!PreadAll(fd_, buf->data(), kIdxPageSize,
+                static_cast<off_t>(kIdxHeaderSize + static_cast<uint64_t>(page) * kIdxPageSize)))
+    return kErrIndex;
+  const uint8_t* p = buf->data();
+  if (Crc32(p, kIdxPageSize - kIdxPageCrc) != LoadLe32(p + kIdxPageSize - kIdxPageCrc))
+    return kErrIndex;
+  size_t per = IdxEntriesPerPage(key_length_);
+  uint32_t pages = PagesFor(entry_count_);
+  uint32_t expect = page + 1 < pages ? static_cast<uint32_t>(per)
+                                     : entry_count_ - static_cast<uint32_t>(per) * page;
+  if (LoadLe32(p) != expect) return kErrIndex;
+  return kOk;
+}
+
+int IndexFile::WriteHeader(bool damaged) {
+  uint8_t h[kIdxHeaderSize] = {};
+  std::memcpy(h + kIdxOffMagic, kIdxMagic, sizeof kIdxMagic);
+  StoreLe32(h + kIdxOffVersion, kIdxVersion);
+  StoreLe32(h + kIdxOffPageSize, kIdxPageSize);
+  StoreLe32(h + kIdxOffRecordCount, record_count_);
+  StoreLe32(h + kIdxOffEntryCount, entry_count_);
+  StoreLe32(h + kIdxOffSortedCount, sorted_count_);
+  StoreLe16(h + kIdxOffKeyLength, static_cast<uint16_t>(key_length_));
+  uint16_t flags = (tag_.unique ? kIdxUnique : 0) | (damaged ? kIdxDamaged : 0);
+  StoreLe16(h + kIdxOffFlags, flags);
+  PutFixedText(h + kIdxOffTagName, kIdxTagNameSize, tag_.name);
+  PutFixedText(h + kIdxOffKeyExpr, kIdxExprSize, tag_.expression);
+  PutFixedText(h + kIdxOffFilter, kIdxExprSize, tag_.filter);
+  StoreLe32(h + kIdxOffHeaderCrc, Crc32(h, kIdxOffHeaderCrc));
+  return PwriteAll(fd_, h, sizeof h, 0) ? kOk : kErrWrite;
+}
+
+void IndexFile::Poison() {
+  if (writable_) WriteHeader(true);
+}
+
+void IndexFile::MarkDamaged(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  uint8_t h[kIdxHeaderSize];
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && PreadAll(fd, h, sizeof h, 0) &&
+      std::memcmp(h, kIdxMagic, sizeof kIdxMagic) == 0) {
+    StoreLe16(h + kIdxOffFlags, LoadLe16(h + kIdxOffFlags) | kIdxDamaged);
+    StoreLe32(h + kIdxOffHeaderCrc, Crc32(h, kIdxOffHeaderCrc));
+    PwriteAll(fd, h, sizeof h, 0);
+  }
+  close(fd);
+}
+
+int IndexFile::Build(const std::string& path, const TagDesc& tag, uint32_t table_records,
+                     const KeyList& sorted, std::unique_ptr<IndexFile>* out) {
+  out->reset();
+  if (tag.name.empty() || tag.name.size() > 10 || tag.expression.empty() ||
+      tag.expression.size() >= kIdxExprSize || tag.filter.size() >= kIdxExprSize ||
+      tag.descending || sorted.key_length < 1 || sorted.key_length > 254)
+    return kErrTagInfo;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) return kErrCreate;
+  std::unique_ptr<IndexFile> idx(new IndexFile());
+  idx->fd_ = fd;
+  idx->writable_ = true;
+  idx->path_ = path;
+  idx->tag_ = tag;
+  idx->key_length_ = sorted.key_length;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kErrCreate;
+  int rc = idx->Rewrite(sorted, table_records);
+  if (rc != kOk) return rc;
+  *out = std::move(idx);
+  return kOk;
+}
+
+int IndexFile::Rewrite(const KeyList& sorted, uint32_t table_records) {
+  if (!writable_) return kErrWrite;
+  if (sorted.key_length != key_length_) return kErrParam;
+  // Flag the file damaged first: a crash in the middle of the rewrite leaves
+  // an index that the next open rebuilds.
+  if (WriteHeader(true) != kOk) return kErrWrite;
+  size_t per = IdxEntriesPerPage(key_length_);
+  uint32_t n = static_cast<uint32_t>(sorted.size());
+  uint32_t pages = PagesFor(n);
+  std::vector<uint8_t> body(static_cast<size_t>(pages) * kIdxPageSize, 0);
+  size_t entry_size = key_length_ + 4;
+  for (uint32_t pg = 0; pg < pages; ++pg) {
+    uint8_t* p = body.data() + static_cast<size_t>(pg) * kIdxPageSize;
+    uint32_t first = static_cast<uint32_t>(pg * per);
+    uint32_t count = static_cast<uint32_t>(std::min<size_t>(per, n - first));
+    StoreLe32(p, count);
+    for (uint32_t i = 0; i < count; ++i) {
+      uint8_t* e = p + kIdxPageHead + i * entry_size;
+      std::memcpy(e, sorted.keys.data() + static_cast<size_t>(first + i) * key_length_,
+                  key_length_);
+      StoreLe32(e + key_length_, sorted.recnos[first + i]);
+    }
+    StoreLe32(p + kIdxPageSize - kIdxPageCrc, Crc32(p, kIdxPageSize - kIdxPageCrc));
+  }
+  if (!body.empty() && !PwriteAll(fd_, body.data(), body.size(), kIdxHeaderSize))
+    return kErrWrite;
+  if (ftruncate(fd_, static_cast<off_t>(kIdxHeaderSize + body.size())) != 0) return kErrWrite;
+  record_count_ = table_records;
+  entry_count_ = n;
+  sorted_count_ = n;
+  if (pages > 0) {
+    last_page_.assign(body.end() - kIdxPageSize, body.end());
+    last_page_valid_ = true;
+  } else {
+    last_page_valid_ = false;
+  }
+  return WriteHeader(false);
+}
+
+int IndexFile::LoadSorted(KeyList* out) {
+  out->key_length = key_length_;
+  out->keys.clear();
+  out->recnos.clear();
+  uint32_t pages = PagesFor(entry_count_);
+  std::vector<uint8_t> body(static_cast<size_t>(pages) * kIdxPageSize);
+  if (!body.empty() && !PreadAll(fd_, body.data(), body.size(), kIdxHeaderSize)) {
+    Poison();
+    return kErrIndex;
+  }
+  size_t per = IdxEntriesPerPage(key_length_);
+  size_t entry_size = key_length_ + 4;
+  KeyList all;
+  all.key_length = key_length_;
+  all.keys.reserve(static_cast<size_t>(entry_count_) * key_length_);
+  all.recnos.reserve(entry_count_);
+  for (uint32_t pg = 0; pg < pages; ++pg) {
+    const uint8_t* p = body.data() + static_cast<size_t>(pg) * kIdxPageSize;
+    uint32_t expect = pg + 1 < pages ? static_cast<uint32_t>(per)
+                                     : entry_count_ - static_cast<uint32_t>(per) * pg;
+    if (Crc32(p, kIdxPageSize - kIdxPageCrc) != LoadLe32(p + kIdxPageSize - kIdxPageCrc) ||
+        LoadLe32(p) != expect) {
+      Poison();
+      return kErrIndex;
+    }
+    for (uint32_t i = 0; i < expect; ++i) {
+      const uint8_t* e = p + kIdxPageHead + i * entry_size;
+      uint32_t recno = LoadLe32(e + key_length_);
+      if (recno < 1 || recno > record_count_) {
+        Poison();
+        return kErrIndex;
+      }
+      all.keys.insert(all.keys.end(), e, e + key_length_);
+      all.recnos.push_back(recno);
+    }
+  }
+  if (sorted_count_ == entry_count_) {
+    *out = std::move(all);
+    return kOk;
+  }
+  // Merge the sorted run with the sorted tail.
+  std::vector<uint32_t> tail(entry_count_ - sorted_count_);
+  std::iota(tail.begin(), tail.end(), sorted_count_);
+  std::sort(tail.begin(), tail.end(),
+            [&all](uint32_t a, uint32_t b) { return KeyLess(all, a, b); });
+  out->keys.reserve(all.keys.size());
+  out->recnos.reserve(all.size());
+  size_t a = 0, t = 0;
+  auto take = [&](size_t i) {
+    out->keys.insert(out->keys.end(), all.keys.begin() + i * key_length_,
+                     all.keys.begin() + (i + 1) * key_length_);
+    out->recnos.push_back(all.recnos[i]);
+  };
+  while (a < sorted_count_ || t < tail.size()) {
+    if (t == tail.size() || (a < sorted_count_ && KeyLess(all, a, tail[t]))) {
+      take(a++);
+    } else {
+      take(tail[t++]);
+    }
+  }
+  return kOk;
+}
+
+int IndexFile::LoadSortedCompacting(KeyList* out) {
+  int rc = LoadSorted(out);
+  if (rc == kOk && writable_ && entry_count_ - sorted_count_ >= kCompactTail) {
+    // A failed rewrite leaves the file flagged damaged; the keys in hand are
+    // still right, and the next open rebuilds the file.
+    Rewrite(*out, record_count_);
+  }
+  return rc;
+}
+
+int IndexFile::AppendKey(std::string_view key, uint32_t recno, uint32_t new_record_count) {
+  if (!writable_) return kErrWrite;
+  size_t per = IdxEntriesPerPage(key_length_);
+  size_t entry_size = key_length_ + 4;
+  uint32_t in_page = static_cast<uint32_t>(entry_count_ % per);
+  uint32_t page = static_cast<uint32_t>(entry_count_ / per);
+  bool extends_run = sorted_count_ == entry_count_;
+  if (in_page == 0) {
+    last_page_.assign(kIdxPageSize, 0);
+    last_page_valid_ = true;
+  } else if (!last_page_valid_) {
+    int rc = ReadPage(page, &last_page_);
+    if (rc != kOk) return rc;
+    last_page_valid_ = true;
+  }
+  uint8_t k[256];
+  std::memset(k, ' ', key_length_);
+  std::memcpy(k, key.data(), std::min(key.size(), key_length_));
+  if (extends_run && entry_count_ > 0) {
+    // Keys that arrive in order (times written as year first) keep the run
+    // sorted, so nothing needs merging later.
+    const uint8_t* last;
+    std::vector<uint8_t> prev;
+    if (in_page > 0) {
+      last = last_page_.data() + kIdxPageHead + (in_page - 1) * entry_size;
+    } else {
+      if (ReadPage(page - 1, &prev) != kOk) return kErrIndex;
+      last = prev.data() + kIdxPageHead + (per - 1) * entry_size;
+    }
+    int c = std::memcmp(last, k, key_length_);
+    extends_run = c < 0 || (c == 0 && LoadLe32(last + key_length_) < recno);
+  }
+  uint8_t* e = last_page_.data() + kIdxPageHead + in_page * entry_size;
+  std::memcpy(e, k, key_length_);
+  StoreLe32(e + key_length_, recno);
+  StoreLe32(last_page_.data(), in_page + 1);
+  StoreLe32(last_page_.data() + kIdxPageSize - kIdxPageCrc,
+            Crc32(last_page_.data(), kIdxPageSize - kIdxPageCrc));
+  if (!PwriteAll(fd_, last_page_.data(), kIdxPageSize,
+                 static_cast<off_t>(kIdxHeaderSize + static_cast<uint64_t>(page) * kIdxPageSize))) {
+    last_page_valid_ = false;
+    Poison();
+    return kErrWrite;
+  }
+  ++entry_count_;
+  if (extends_run) sorted_count_ = entry_count_;
+  record_count_ = new_record_count;
+  return WriteHeader(false);
+}
+
+int IndexFile::FullCheck(std::string* reason) {
+  KeyList keys;
+  uint32_t saved_sorted = sorted_count_;
+  bool saved_writable = writable_;
+  writable_ = false;  // a check never marks or rewrites the file
+  int rc = LoadSorted(&keys);
+  writable_ = saved_writable;
+  if (rc != kOk) {
+    *reason = "a page fails its check";
+    return kErrIndex;
+  }
+  // The sorted run, read on its own, must be in order.
+  KeyList run;
+  run.key_length = key_length_;
+  std::vector<uint8_t> page;
+  size_t per = IdxEntriesPerPage(key_length_);
+  size_t entry_size = key_length_ + 4;
+  for (uint32_t i = 0; i < saved_sorted; ++i) {
+    uint32_t pg = static_cast<uint32_t>(i / per);
+    if (i % per == 0 && ReadPage(pg, &page) != kOk) {
+      *reason = "a page fails its check";
+      return kErrIndex;
+    }
+    const uint8_t* e = page.data() + kIdxPageHead + (i % per) * entry_size;
+    run.keys.insert(run.keys.end(), e, e + key_length_);
+    run.recnos.push_back(LoadLe32(e + key_length_));
+    if (i > 0 && !KeyLess(run, i - 1, i)) {
+      *reason = "the sorted keys are out of order";
+      return kErrIndex;
+    }
+  }
+  std::vector<bool> seen(record_count_ + 1, false);
+  for (uint32_t r : keys.recnos) {
+    if (seen[r]) {
+      *reason = "a record is indexed twice";
+      return kErrIndex;
+    }
+    seen[r] = true;
+  }
+  return kOk;
+}
+
+}  // namespace nb::dbase

@@ -1,0 +1,1 @@
+nb_add_fuzzer(sim_state LIBS nbsimcore)
