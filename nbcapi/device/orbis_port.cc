@@ -111,10 +111,7 @@ bool COrbisPort::ScanComPorts(int* port_number, std::string* ident_text) {
     NbLog("ScanComPorts: COM%d", trial);
     if (com_link_.Open() == kPortOpened) {
       Clock::SleepMs(500);
-      {
-        MutexLock lock(&answer_mu_);
-        kept_.erase(rspIdent);
-      }
+      ForgetAnswer(rspIdent);
       bool identified = Ident(ident_text, true);
       com_link_.Close();
       Clock::SleepMs(100);
@@ -378,7 +375,9 @@ int COrbisPort::DecodeByte(uint8_t byte, uint32_t words[2]) {
 }
 
 void COrbisPort::OnAnswer(const Answer& answer) {
-  if (answer.block != nullptr || answer.record_size != 0) {
+  if (answer.block != nullptr && answer.block_size > 0) {
+    // A short record is filled up with zeros; a response without any record
+    // byte keeps nothing.
     std::vector<uint8_t> kept(answer.block, answer.block + answer.block_size);
     if (answer.record_size > kept.size()) kept.resize(answer.record_size, 0);
     MutexLock lock(&answer_mu_);
@@ -423,6 +422,11 @@ uint8_t COrbisPort::last_answer_code() const {
   return static_cast<uint8_t>(last_answer_code_.load());
 }
 uint32_t COrbisPort::last_answer_block() const { return last_answer_block_.load(); }
+
+void COrbisPort::ForgetAnswer(uint8_t response_code) {
+  MutexLock lock(&answer_mu_);
+  kept_.erase(response_code);
+}
 
 std::vector<uint8_t> COrbisPort::KeptAnswer(uint8_t response_code) const {
   MutexLock lock(&answer_mu_);

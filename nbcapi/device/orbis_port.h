@@ -33,6 +33,7 @@
 #include "nbcapi/device/capi_path.h"
 #include "nbcapi/device/command_set.h"
 #include "nbcapi/device/deferred_messages.h"
+#include "nbcapi/device/device_records.h"
 #include "nbcapi/device/frame_codec.h"
 #include "nbcapi/device/message_router.h"
 #include "nbcapi/platform/event.h"
@@ -123,12 +124,66 @@ class COrbisPort : public CSerialReceiver, public MessageSink {
   bool WaitBlockReady();
   bool IsBtSubtype() const { return bt_subtype_.load(); }
 
+  // The configuration records. Each returns true when the device confirmed
+  // (status 0). Reads that fail leave the caller's data as prepared before
+  // sending: zeroed for the switch records with a count, the speed-dial list
+  // and the internal diversions; unchanged for the others.
+  using Switches = std::array<uint32_t, rec::kExtensions>;
+  bool GetMSN(MsnAssignmentRecord* table);
+  bool SetMSN(const MsnAssignmentRecord& table);
+  bool GetPreferedDialtone(Switches* values, size_t count);
+  bool SetPreferedDialtone(const Switches& values, size_t count);
+  bool GetCallWaitingTone(Switches* values);
+  bool SetCallWaitingTone(const Switches& values);
+  bool GetRingCircuit(Switches* values, size_t count);
+  bool SetRingCircuit(const Switches& values, size_t count);
+  bool GetHotDialList(HotDialListRecord* list);
+  bool SetHotDialList(const HotDialListRecord& list);
+  bool GetDivertData(DivertDataRecord* record, size_t count);
+  bool SetDivertData(const DivertDataRecord& record, size_t count);
+  bool GetCLIPCLIR(ClipClirRecord* record);
+  bool SetCLIPCLIR(const ClipClirRecord& record);
+  // Replaces the port's misc copy with what the device sends and returns it.
+  bool GetMisc(MiscRecord* record);
+  // Puts the per-extension values into the port's misc copy (and the texts,
+  // when given) and sends the copy; texts read from the device go back as
+  // they came.
+  bool SetMisc(const MiscRecord& values, const std::string* text1, const std::string* text2);
+  // *out receives the status byte and the 40-byte record (41 bytes).
+  bool GetRingLock(std::array<uint8_t, 41>* out);
+  bool SetRingLock(const RingLockRecord& record);
+  // On success *out (611 bytes) is zeroed, then receives the status byte and
+  // the 226 record bytes; on failure it is unchanged.
+  bool GetChargeScore(std::array<uint8_t, 611>* out);
+  // Pauses 4000 ms, asks the device for its external diversions (they come
+  // as separate reports), then waits until 10 s have passed since the
+  // request. The request's result.
+  bool GetExternalDiversion();
+  // Sends the external diversion `type` (0 to 6) for the MSN served as up to
+  // three records, kind 0 to 2, with the pauses in between; true when every
+  // request succeeded (5 and 6 send nothing and succeed, above 6 fail).
+  bool SetExtDivertData(const std::string& msn, const std::string& target, uint32_t type,
+                        int64_t pause_ms);
+
+  // Dialling for an extension: the status of cnfDial or an engine result;
+  // numbers over 30 characters are refused with kFrameTooLong (nothing is
+  // sent). -8 when the link raised an exception.
+  int Dial(uint8_t extension, const std::string& number);
+  bool HangUp(uint8_t extension);
+
   // The COM search.
   int CountComPorts();
   bool ScanComPorts(int* port_number, std::string* ident_text);
 
   bool IsLinkOpen() const;
   bool IsCapiLink() const;
+  // Opens COM<n> directly, without the search (tools and tests that name
+  // their port). A SerialPortResult.
+  int OpenComPort(int n) {
+    com_link_.set_port_number(n);
+    return com_link_.Open();
+  }
+
   // The COM port in use (or last tried).
   int com_port_number() const { return com_link_.port_number(); }
 
@@ -138,6 +193,8 @@ class COrbisPort : public CSerialReceiver, public MessageSink {
   // The data a response kept, by its code (empty when none came yet); see
   // AnswerKeep in command_set.h.
   std::vector<uint8_t> KeptAnswer(uint8_t response_code) const EXCLUDES(answer_mu_);
+  // Forgets what a response kept, so that the next read sees only fresh data.
+  void ForgetAnswer(uint8_t response_code) EXCLUDES(answer_mu_);
   // The identification area: the status byte and the text of the last rspIdent.
   std::vector<uint8_t> IdentArea() const { return KeptAnswer(rspIdent); }
 
@@ -188,6 +245,13 @@ class COrbisPort : public CSerialReceiver, public MessageSink {
               int64_t timeout_ms, bool* hard_error) REQUIRES(request_mu_);
   bool OnReaderThread() const;
   bool ReconnectAfterReset();
+  // Sends `request` and, on success, gives the data the response kept (which
+  // may be empty when the response carried none).
+  bool RequestRecord(uint8_t request, uint8_t response, std::vector<uint8_t>* kept);
+  // The record bytes of a kept response (its status byte dropped where the
+  // response keeps all data).
+  static std::vector<uint8_t> RecordBytes(uint8_t response, const std::vector<uint8_t>& kept);
+  bool SendDiversionKind(uint8_t kind, const std::string& msn, const std::string& target);
   void ShowPortException();
 
   CSerialPort com_link_;
@@ -212,6 +276,7 @@ class COrbisPort : public CSerialReceiver, public MessageSink {
   std::atomic<uint8_t> block_ready_status_{0};
   Event block_ready_{Event::Reset::kManual};
   int com_port_count_ = 0;
+  MiscRecord misc_;  // the port's copy; entry points only
 
   DeferredMessages deferred_;
 };

@@ -105,6 +105,14 @@ class CLcrSource {
   bool Load(const std::string& file_name);
   bool LoadText(std::string_view text);
 
+  // Only when dirty (otherwise nothing happens): replaces the zones' prefix
+  // lists and the per-port words of settings->Restrictions, the provider
+  // lists, up to ten provider blocks (one per time entry in list order, the
+  // block's area being its position) and the flag table of
+  // settings->Provider; a time entry for area 0 to 9 also names that zone.
+  // Then marks the settings modified and clears dirty.
+  void CopyToSettings(CSettings* settings);
+
  private:
   std::string Text() const;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "nbcapi/common/messages.h"
+#include "nbcapi/device/frame_codec.h"
 #include "nbcapi/device/orbis_port.h"
 #include "nbcapi/platform/clock.h"
 #include "nbcapi/serial/port_exception.h"
@@ -134,6 +135,62 @@ TEST_F(OrbisPortSearchTest, WithoutALinkTheEngineRefuses) {
   EXPECT_EQ(shown.Count(), 0u);
   port.SendConfirmation(indStatus, 0);
   EXPECT_EQ(shown.Numbers(), (std::vector<int>{10903}));
+}
+
+// Frames the bytes a device would send for one payload.
+std::vector<uint8_t> DeviceFrame(std::vector<uint8_t> payload) {
+  FrameCodec codec;
+  const uint8_t* in = payload.data();
+  size_t n = payload.size();
+  size_t size = codec.Encode(FrameCodec::kChannel, &in, &n);
+  return std::vector<uint8_t>(in, in + size);
+}
+
+TEST_F(OrbisPortSearchTest, AConfirmationRightAfterAnAnswerLeavesTheAnswerToTheRequest) {
+  // The device answers the identification and, in the same burst, reports an
+  // extension state: the reader confirms the report while the requester has
+  // not yet taken its answer.
+  PtyPair com1;
+  ASSERT_TRUE(com1.ok());
+  PrivateWorld::MapComPorts({{1, com1.slave_path()}});
+  std::atomic<bool> stop{false};
+  std::vector<uint8_t> heard;
+  std::thread device([&] {
+    bool answered = false;
+    while (!stop) {
+      std::vector<uint8_t> got = com1.Read(1, 20);
+      heard.insert(heard.end(), got.begin(), got.end());
+      if (!answered && !got.empty()) {
+        Clock::SleepMs(20);  // the rest of the request frame
+        std::vector<uint8_t> burst = DeviceFrame({0xFF, rspIdent, 0, 'X', 0});
+        std::vector<uint8_t> ind(94, 0);
+        ind[0] = 0xFF;
+        ind[1] = indStatus;
+        std::vector<uint8_t> report = DeviceFrame(ind);
+        burst.insert(burst.end(), report.begin(), report.end());
+        com1.Write(burst);
+        answered = true;
+      }
+    }
+  });
+  COrbisPort port(1);
+  ASSERT_EQ(port.OpenComPort(1), 0);
+  EXPECT_EQ(port.RequestRaw(reqIdent, nullptr, 0, 2000), 0);
+  EXPECT_EQ(port.last_answer_code(), rspIdent);
+  Clock::SleepMs(200);
+  stop = true;
+  device.join();
+  // The request went out once, and the confirmation of the report followed.
+  std::vector<uint8_t> confirmation = DeviceFrame({0xFF, cnfStatus, 0});
+  auto count = [&](const std::vector<uint8_t>& frame) {
+    int n = 0;
+    for (size_t i = 0; i + frame.size() <= heard.size(); ++i) {
+      if (std::equal(frame.begin(), frame.end(), heard.begin() + i)) ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(count(DeviceFrame({0xFF, reqIdent})), 1);
+  EXPECT_EQ(count(confirmation), 1);
 }
 
 TEST(OrbisPortMessageTest, EveryEngineResultHasItsMessage) {

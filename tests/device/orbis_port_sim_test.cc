@@ -1,0 +1,310 @@
+// The port object against the simulated telephone system on a pseudo-terminal:
+// identification, every record written and read back, the device's faults,
+// and indications arriving while requests run.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "nbcapi/common/messages.h"
+#include "nbcapi/device/orbis_port_dll.h"
+#include "nbcapi/platform/clock.h"
+#include "tests/support/message_capture.h"
+#include "tests/support/nbsim_harness.h"
+
+namespace nb {
+namespace {
+
+using testing::NbSim;
+using testing::ScopedMessageCapture;
+
+constexpr double kScale = 0.05;
+
+class RecordingSinks : public IncomingCallSink, public ChargeSink {
+ public:
+  void AddIncomingCall(const CIncomingCall& call) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    calls_.push_back(call);
+  }
+  void AddCharge(const CChargeRecord& charge) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    charges_.push_back(charge);
+  }
+  std::vector<CIncomingCall> Calls() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return calls_;
+  }
+  std::vector<CChargeRecord> Charges() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return charges_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<CIncomingCall> calls_;
+  std::vector<CChargeRecord> charges_;
+};
+
+class OrbisPortSimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Clock::SetScaleForTesting(kScale);
+    NbSim::Options options;
+    options.time_scale = kScale;
+    std::string error;
+    ASSERT_TRUE(sim_.Start(options, &error)) << error;
+    sim_.MapTo(1);
+    port_ = std::make_unique<COrbisPortDll>(1);
+    port_->SetIncomingCallSink(&sinks_);
+    port_->SetChargeSink(&sinks_);
+    ASSERT_EQ(port_->Open(1, 0), kOpenConnected);
+    // The COM search identified quietly, which leaves the next Request quiet.
+    ASSERT_TRUE(port_->Request(reqGetMisc, nullptr, 0, 2000));
+  }
+  void TearDown() override {
+    port_.reset();
+    sim_.Stop();
+    Clock::SetScaleForTesting(0);
+  }
+
+  // Waits (real time) until `pred` holds.
+  template <typename Pred>
+  bool WaitFor(Pred pred, int ms = 3000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+  NbSim sim_;
+  RecordingSinks sinks_;
+  std::unique_ptr<COrbisPortDll> port_;
+};
+
+TEST_F(OrbisPortSimTest, IdentifiesTheDeviceAndItsSubtype) {
+  std::string text;
+  ASSERT_TRUE(port_->Ident(&text, false));
+  EXPECT_EQ(text, "$Type: K200$Subtype: DSL$Version: 29.03.31$Date: 17.05.04$Time: 09:30$Update: 1");
+  EXPECT_FALSE(port_->IsBtSubtype());
+  ASSERT_EQ(sim_.Command("ident $Type: ABC$Subtype: BT2$Version: 1.0"), "ok");
+  ASSERT_TRUE(port_->Ident(&text, false));
+  EXPECT_EQ(text, "$Type: ABC$Subtype: BT2$Version: 1.0");
+  EXPECT_TRUE(port_->IsBtSubtype());
+}
+
+TEST_F(OrbisPortSimTest, EveryRecordWrittenReadsBack) {
+  MsnAssignmentRecord msn;
+  msn.SetCell(0, 0, "4711");
+  msn.SetCell(3, 2, "12345678901234567890");
+  ASSERT_TRUE(port_->SetMSN(msn));
+  MsnAssignmentRecord msn_back;
+  ASSERT_TRUE(port_->GetMSN(&msn_back));
+  EXPECT_EQ(msn_back.MsnTable, msn.MsnTable);
+
+  COrbisPort::Switches on = {1, 0, 1, 1}, back{};
+  ASSERT_TRUE(port_->SetPreferedDialtone(on, 4));
+  ASSERT_TRUE(port_->GetPreferedDialtone(&back, 4));
+  EXPECT_EQ(back, on);
+  ASSERT_TRUE(port_->SetCallWaitingTone({0, 1, 0, 1}));
+  ASSERT_TRUE(port_->GetCallWaitingTone(&back));
+  EXPECT_EQ(back, (COrbisPort::Switches{0, 1, 0, 1}));
+  // Two extensions: the last two go out as 0.
+  ASSERT_TRUE(port_->SetRingCircuit({1, 1, 1, 1}, 2));
+  ASSERT_TRUE(port_->GetRingCircuit(&back, 4));
+  EXPECT_EQ(back, (COrbisPort::Switches{1, 1, 0, 0}));
+
+  HotDialListRecord hot;
+  hot.numbers[0] = "0301234567";
+  hot.numbers[39] = "999";
+  ASSERT_TRUE(port_->SetHotDialList(hot));
+  HotDialListRecord hot_back;
+  ASSERT_TRUE(port_->GetHotDialList(&hot_back));
+  EXPECT_EQ(hot_back.numbers, hot.numbers);
+
+  DivertDataRecord divert;
+  divert.DivertType = {1, 2, 3, 0};
+  divert.DivertNumber = {"21", "22", "23", ""};
+  ASSERT_TRUE(port_->SetDivertData(divert, 4));
+  DivertDataRecord divert_back;
+  ASSERT_TRUE(port_->GetDivertData(&divert_back, 4));
+  EXPECT_EQ(divert_back.DivertType, divert.DivertType);
+  EXPECT_EQ(divert_back.DivertNumber, divert.DivertNumber);
+
+  ClipClirRecord clip;
+  clip.CLIP = {1, 0, 1, 0};
+  clip.CLIR = {0, 1, 0, 1};
+  clip.COLP = {1, 1, 0, 0};
+  clip.COLR = {0, 0, 1, 1};
+  ASSERT_TRUE(port_->SetCLIPCLIR(clip));
+  ClipClirRecord clip_back;
+  ASSERT_TRUE(port_->GetCLIPCLIR(&clip_back));
+  EXPECT_EQ(clip_back.CLIP, clip.CLIP);
+  EXPECT_EQ(clip_back.CLIR, clip.CLIR);
+  EXPECT_EQ(clip_back.COLP, clip.COLP);
+  EXPECT_EQ(clip_back.COLR, clip.COLR);
+
+  MiscRecord misc;
+  misc.CallWaitingToneType = {1, 2, 3, 4};
+  misc.RingSignalType = {4, 3, 2, 1};
+  misc.FlashType = {0, 1, 0, 1};
+  misc.MiscSwitch1 = {1, 0, 0, 1};
+  misc.MiscSwitch2 = {0, 1, 1, 0};
+  std::string t1 = "Erster Text", t2 = "Zweiter Text";
+  ASSERT_TRUE(port_->SetMisc(misc, &t1, &t2));
+  MiscRecord misc_back;
+  ASSERT_TRUE(port_->GetMisc(&misc_back));
+  EXPECT_EQ(misc_back.CallWaitingToneType, misc.CallWaitingToneType);
+  EXPECT_EQ(misc_back.RingSignalType, misc.RingSignalType);
+  EXPECT_EQ(misc_back.FlashType, misc.FlashType);
+  EXPECT_EQ(misc_back.MiscSwitch1, misc.MiscSwitch1);
+  EXPECT_EQ(misc_back.MiscSwitch2, misc.MiscSwitch2);
+  EXPECT_EQ(misc_back.Text1(), t1);
+  EXPECT_EQ(misc_back.Text2(), t2);
+
+  RingLockRecord lock;
+  lock.RingLock = {1, 0, 0, 1};
+  lock.StartHour = {22, 0, 0, 23};
+  lock.StartMinute = {30, 0, 0, 0};
+  lock.EndHour = {6, 0, 0, 7};
+  lock.EndMinute = {0, 0, 0, 15};
+  ASSERT_TRUE(port_->SetRingLock(lock));
+  std::array<uint8_t, 41> lock_back{};
+  ASSERT_TRUE(port_->GetRingLock(&lock_back));
+  EXPECT_EQ(lock_back[0], 0);  // the status byte
+  RingLockRecord decoded = RingLockRecord::Decode(lock_back.data() + 1, 40);
+  EXPECT_EQ(decoded.RingLock, lock.RingLock);
+  EXPECT_EQ(decoded.StartHour, lock.StartHour);
+  EXPECT_EQ(decoded.EndMinute, lock.EndMinute);
+
+  std::array<uint8_t, 611> score;
+  score.fill(0xEE);
+  ASSERT_TRUE(port_->GetChargeScore(&score));
+  EXPECT_EQ(score[0], 0);
+  EXPECT_EQ(score[227], 0);  // zeroed beyond the record
+  EXPECT_EQ(score[610], 0);
+}
+
+TEST_F(OrbisPortSimTest, DeviceFaultsGiveTheirResultsAndMessages) {
+  struct Case {
+    const char* fault;
+    int raw_result;
+    int message;  // shown by Request, 0 for none
+  } cases[] = {
+      {"silent", kNoAnswer, 10900},  {"corrupt", kNoAnswer, 10900},
+      {"truncate", kNoAnswer, 10900}, {"status 5", 5, 10905},
+      {"status 3", 3, 10101},        {"status 1", 1, 10103},
+      {"garbage", 0, 0},             {"drop 2", 0, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(sim_.Command(std::string("fault ") + c.fault), "ok") << c.fault;
+    EXPECT_EQ(port_->RequestRaw(reqGetCLIPCLIR, nullptr, 0, 2000), c.raw_result) << c.fault;
+    {
+      ScopedMessageCapture shown;
+      bool ok = port_->Request(reqGetCLIPCLIR, nullptr, 0, 2000);
+      EXPECT_EQ(ok, c.message == 0 && c.raw_result == 0) << c.fault;
+      std::vector<int> expected;
+      if (c.message != 0) expected.push_back(c.message);
+      EXPECT_EQ(shown.Numbers(), expected) << c.fault;
+    }
+    ASSERT_EQ(sim_.Command("fault none"), "ok");
+    EXPECT_EQ(port_->RequestRaw(reqGetCLIPCLIR, nullptr, 0, 2000), 0) << "after " << c.fault;
+  }
+}
+
+TEST_F(OrbisPortSimTest, NoAnswerTakesThreeTimeouts) {
+  ASSERT_EQ(sim_.Command("fault silent"), "ok");
+  int64_t start = Clock::NowMs();
+  EXPECT_EQ(port_->RequestRaw(reqGetMisc, nullptr, 0, 2000), kNoAnswer);
+  int64_t elapsed = Clock::NowMs() - start;
+  EXPECT_GE(elapsed, 6000);
+  EXPECT_LT(elapsed, 9000);
+}
+
+TEST_F(OrbisPortSimTest, RefusalsInTheIdentAnswerShowEvenWhenQuiet) {
+  ASSERT_EQ(sim_.Command("fault status 13"), "ok");
+  ScopedMessageCapture shown;
+  std::string text = "unchanged";
+  EXPECT_FALSE(port_->Ident(&text, true));
+  EXPECT_EQ(text, "unchanged");
+  EXPECT_EQ(shown.Numbers(), (std::vector<int>{10107}));
+  // The quiet flag still silences the next request's own message.
+  EXPECT_FALSE(port_->Request(reqGetMisc, nullptr, 0, 2000));
+  EXPECT_EQ(shown.Numbers(), (std::vector<int>{10107}));
+}
+
+TEST_F(OrbisPortSimTest, TooLongPayloadsAreRefusedWithoutSending) {
+  ScopedMessageCapture shown;
+  int64_t frames_before = sim_.State()["counters"]["frames_in"].AsInt();
+  std::vector<uint8_t> data(1023, 0x41);
+  EXPECT_EQ(port_->RequestRaw(indUpdateLine, data.data(), data.size(), 2000), kFrameTooLong);
+  EXPECT_EQ(port_->Dial(1, std::string(31, '1')), kFrameTooLong);
+  EXPECT_EQ(shown.Numbers(), (std::vector<int>{10950}));
+  EXPECT_EQ(sim_.State()["counters"]["frames_in"].AsInt(), frames_before);
+  EXPECT_EQ(port_->Dial(1, std::string(30, '1')), 0);
+  EXPECT_TRUE(port_->HangUp(1));
+}
+
+TEST_F(OrbisPortSimTest, AnXoffThatNeverEndsDoesNotHangClose) {
+  ASSERT_EQ(sim_.Command("fault xoff 600000"), "ok");
+  // The request cannot get out; it gives up by its time-outs.
+  EXPECT_EQ(port_->RequestRaw(reqGetMisc, nullptr, 0, 2000), kNoAnswer);
+  auto start = std::chrono::steady_clock::now();
+  port_->CloseLink();
+  auto real_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - start)
+                     .count();
+  EXPECT_LT(real_ms, 1000);
+  EXPECT_FALSE(port_->IsLinkOpen());
+}
+
+TEST_F(OrbisPortSimTest, IndicationsDuringRequestsAreEachRecordedOnceAndConfirmed) {
+  constexpr int kRounds = 40;
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0}, requests{0};
+  std::thread requester([&] {
+    while (!done) {
+      if (port_->RequestRaw(reqGetMisc, nullptr, 0, 2000) != 0) ++failures;
+      ++requests;
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    int ext = i % 4;
+    std::string number = "0301" + std::to_string(1000 + i);
+    ASSERT_EQ(sim_.Command("ring " + std::to_string(ext) + " " + number), "ok");
+    ASSERT_EQ(sim_.Command("charge " + std::to_string(ext) + " " + number + " 3 65"), "ok");
+    ASSERT_EQ(sim_.Command("idle " + std::to_string(ext)), "ok");
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    return sinks_.Calls().size() >= kRounds && sinks_.Charges().size() >= kRounds;
+  }, 20000));
+  done = true;
+  requester.join();
+  std::vector<CIncomingCall> calls = sinks_.Calls();
+  std::vector<CChargeRecord> charges = sinks_.Charges();
+  ASSERT_EQ(calls.size(), static_cast<size_t>(kRounds));
+  ASSERT_EQ(charges.size(), static_cast<size_t>(kRounds));
+  for (int i = 0; i < kRounds; ++i) {
+    std::string number = "0301" + std::to_string(1000 + i);
+    EXPECT_EQ(calls[i].number, number) << i;
+    EXPECT_EQ(calls[i].slot, static_cast<uint32_t>(i % 4)) << i;
+    EXPECT_TRUE(calls[i].entg) << i;
+    EXPECT_EQ(charges[i].number, number) << i;
+    EXPECT_EQ(charges[i].units, 3u) << i;
+    EXPECT_EQ(charges[i].duration, 65u) << i;
+  }
+  EXPECT_EQ(failures.load(), 0) << "of " << requests.load() << " requests";
+  EXPECT_GT(requests.load(), 0);
+  ASSERT_TRUE(WaitFor([&] {
+    Json c = sim_.State()["counters"];
+    return c["indications_queued"].AsInt() == 0 && c["confirmations_received"].AsInt() >= 2 * kRounds;
+  }));
+  EXPECT_EQ(sim_.State()["counters"]["confirmations_missing"].AsInt(), 0);
+}
+
+}  // namespace
+}  // namespace nb
