@@ -39,7 +39,8 @@ void COrbisPortDll::OnStatusInd(const uint8_t* data, size_t size) {
       MutexLock lock(&caller_mu_);
       callers_[i] = status.caller[i];
     }
-    if (!changed || status.state[i] == 0 || calls_ == nullptr) continue;
+    IncomingCallSink* calls = calls_.load();
+    if (!changed || status.state[i] == 0 || calls == nullptr) continue;
     NbLog("Anruf um %s NS:%ld (%s) ", LogTime(status.time).c_str(), static_cast<long>(i + 1),
           status.caller[i].c_str());
     CIncomingCall call;
@@ -47,14 +48,15 @@ void COrbisPortDll::OnStatusInd(const uint8_t* data, size_t size) {
     call.SetSlot(static_cast<uint32_t>(i));
     call.time = status.time;
     call.number = status.caller[i];
-    calls_->AddIncomingCall(call);
+    calls->AddIncomingCall(call);
   }
 }
 
 void COrbisPortDll::OnNewChargeInd(const uint8_t* data, size_t size) {
   CChargeRecord charge;
-  if (DecodeChargeIndication(data, size, &charge) && charges_ != nullptr) {
-    charges_->AddCharge(charge);
+  ChargeSink* charges = charges_.load();
+  if (DecodeChargeIndication(data, size, &charge) && charges != nullptr) {
+    charges->AddCharge(charge);
   }
   SendConfirmation(indNewChargeInformation, 0);
 }

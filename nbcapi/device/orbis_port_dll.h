@@ -27,10 +27,11 @@ class COrbisPortDll : public COrbisPort {
   ~COrbisPortDll() override;
 
   // Where calls and charges go; null: they are not recorded (the reports
-  // are still confirmed). Set them before the link opens, or while no report
-  // can arrive.
-  void SetIncomingCallSink(IncomingCallSink* sink) { calls_ = sink; }
-  void SetChargeSink(ChargeSink* sink) { charges_ = sink; }
+  // are still confirmed). A sink must outlive the link, or be replaced by
+  // null before it goes; a report already being handled finishes with the
+  // old sink.
+  void SetIncomingCallSink(IncomingCallSink* sink) { calls_.store(sink); }
+  void SetChargeSink(ChargeSink* sink) { charges_.store(sink); }
 
   // The external diversion query of the MSN detection: clears the collected
   // diversions, pauses 4000 ms and asks the device; its reports are
@@ -55,8 +56,8 @@ class COrbisPortDll : public COrbisPort {
   void OnExternalDiversionInd(const uint8_t* data, size_t size) override;
 
  private:
-  IncomingCallSink* calls_ = nullptr;
-  ChargeSink* charges_ = nullptr;
+  std::atomic<IncomingCallSink*> calls_{nullptr};
+  std::atomic<ChargeSink*> charges_{nullptr};
 
   // Reader thread only, but read by the accessors above: atomic bytes and a
   // lock for the texts.
