@@ -4,7 +4,7 @@
 
 namespace nb {
 
-bool ParseIdentityText(std::string_view text, IdentityFields* fields) {
+bool ParseIdentityText(std::string_view text, VersionRecord* fields) {
   size_t position = 0;
   std::string time;
   bool ok = false;
@@ -23,15 +23,15 @@ bool ParseIdentityText(std::string_view text, IdentityFields* fields) {
     while (value.size() > 1 && value.back() == ' ') value.remove_suffix(1);
     const std::string stored = AnsiToUtf8(value);
     if (keyword == "Type") {
-      fields->controller = stored;
+      fields->Controller = stored;
     } else if (keyword == "Subtype") {
-      fields->subtype = stored;
+      fields->SubType = stored;
     } else if (keyword == "Update") {
-      fields->update_type = stored;
+      fields->UpdateType = stored;
     } else if (keyword == "Version") {
-      fields->version = stored;
+      fields->Version = stored;
     } else if (keyword == "Date") {
-      fields->version_date = stored;
+      fields->VersionDate = stored;
     } else if (keyword == "Time") {
       time = stored;
     }
@@ -42,7 +42,7 @@ bool ParseIdentityText(std::string_view text, IdentityFields* fields) {
     position = next;
   }
   if (!ok) return false;
-  if (!fields->version_date.empty() && !time.empty()) fields->version_date += " " + time;
+  if (!fields->VersionDate.empty() && !time.empty()) fields->VersionDate += " " + time;
   return true;
 }
 

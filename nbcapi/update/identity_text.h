@@ -9,25 +9,24 @@
 #include <string>
 #include <string_view>
 
-namespace nb {
+#include "nbcapi/config/settings_records.h"
 
-// The texts the identity text fills (UTF-8). The names follow the settings'
-// version record: "Controller", the subtype, "UpdateType", "Version",
-// "VersionDate".
-struct IdentityFields {
-  std::string controller;    // "Type"
-  std::string subtype;       // "Subtype" (not persisted)
-  std::string update_type;   // "Update"
-  std::string version;       // "Version"
-  std::string version_date;  // "Date", then " " + "Time" when both are non-empty
-};
+namespace nb {
 
 constexpr size_t kIdentityValueMax = 29;
 
-// Parses `text` (the device's bytes, Windows-1252) into `fields`; only the
-// fields named in the text change. False when the text is empty, holds no
-// complete pair ('$' followed somewhere by ':'), or a later '$' is not
-// followed by ':'; fields assigned before such a failure keep their values.
-bool ParseIdentityText(std::string_view text, IdentityFields* fields);
+// Parses `text` (the device's bytes, Windows-1252) into the record's texts
+// (UTF-8): "Type" -> Controller, "Subtype" -> SubType, "Update" -> UpdateType,
+// "Version" -> Version, "Date" -> VersionDate, followed by " " and "Time"
+// when both are non-empty. Only the texts named change; LastUpdate never does.
+// False when the text is empty, holds no complete pair ('$' followed somewhere
+// by ':'), or a later '$' is not followed by ':'; texts assigned before such a
+// failure keep their new values.
+bool ParseIdentityText(std::string_view text, VersionRecord* record);
+// The same on the record's own RawIdentity (the device's bytes as received).
+inline bool ParseIdentityText(VersionRecord* record) {
+  const std::string raw = record->RawIdentity;
+  return ParseIdentityText(raw, record);
+}
 
 }  // namespace nb

@@ -7,9 +7,10 @@
 #include "nbcapi/update/identity_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  nb::IdentityFields fields;
-  nb::ParseIdentityText(std::string_view(reinterpret_cast<const char*>(data), size), &fields);
+  nb::VersionRecord record;
+  record.RawIdentity.assign(reinterpret_cast<const char*>(data), size);
+  nb::ParseIdentityText(&record);
   // 29 characters of at most 3 UTF-8 bytes each (Windows-1252 decodes to the BMP).
-  if (fields.controller.size() > 3 * 29 || fields.version.size() > 3 * 29) std::abort();
+  if (record.Controller.size() > 3 * 29 || record.Version.size() > 3 * 29) std::abort();
   return 0;
 }

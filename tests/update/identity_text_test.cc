@@ -6,12 +6,15 @@ namespace nb {
 namespace {
 
 TEST(IdentityTextTest, Cases) {
-  const IdentityFields kBefore = {"old-c", "old-s", "old-u", "old-v", "old-d"};
+  struct Fields {
+    std::string controller, subtype, update_type, version, version_date;
+  };
+  const Fields kBefore = {"old-c", "old-s", "old-u", "old-v", "old-d"};
   struct Case {
     const char* name;
     std::string text;
     bool ok;
-    IdentityFields want;
+    Fields want;
   } cases[] = {
       {"full text",
        "$Type: Merak Duo SE$Subtype: BT2$Update: 3$Version: 29.03.32$Date: 12.03.2004$Time: 10:15",
@@ -46,13 +49,22 @@ TEST(IdentityTextTest, Cases) {
        {"old-c", "old-s", "old-u", "old-v", "d"}},
   };
   for (const Case& c : cases) {
-    IdentityFields f = kBefore;
-    EXPECT_EQ(ParseIdentityText(c.text, &f), c.ok) << c.name;
-    EXPECT_EQ(f.controller, c.want.controller) << c.name;
-    EXPECT_EQ(f.subtype, c.want.subtype) << c.name;
-    EXPECT_EQ(f.update_type, c.want.update_type) << c.name;
-    EXPECT_EQ(f.version, c.want.version) << c.name;
-    EXPECT_EQ(f.version_date, c.want.version_date) << c.name;
+    VersionRecord f;
+    f.Controller = kBefore.controller;
+    f.SubType = kBefore.subtype;
+    f.UpdateType = kBefore.update_type;
+    f.Version = kBefore.version;
+    f.VersionDate = kBefore.version_date;
+    f.LastUpdate = "last";
+    f.RawIdentity = c.text;
+    EXPECT_EQ(ParseIdentityText(&f), c.ok) << c.name;
+    EXPECT_EQ(f.Controller, c.want.controller) << c.name;
+    EXPECT_EQ(f.SubType, c.want.subtype) << c.name;
+    EXPECT_EQ(f.UpdateType, c.want.update_type) << c.name;
+    EXPECT_EQ(f.Version, c.want.version) << c.name;
+    EXPECT_EQ(f.VersionDate, c.want.version_date) << c.name;
+    EXPECT_EQ(f.LastUpdate, "last") << c.name;
+    EXPECT_EQ(f.RawIdentity, c.text) << c.name;
   }
 }
 
