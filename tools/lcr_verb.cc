@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "nbcapi/common/text_codec.h"
 #include "nbcapi/lcr/lcr_compiler.h"
 #include "nbcapi/lcr/lcr_table_file.h"
 #include "tools/verb.h"
@@ -41,7 +42,8 @@ int Dump(const std::string& path) {
     return kExitUsage;
   }
   std::printf("name: %s\nversion: %s\nbase: 0x%05X\nsize: %zu bytes\nformat: %u\n",
-              file.name.c_str(), file.version.c_str(), file.base, file.table.size(),
+              AnsiToUtf8(file.name).c_str(), AnsiToUtf8(file.version).c_str(), file.base,
+              file.table.size(),
               contents.format);
   for (int p = 0; p < lcr::kProviderCount; ++p) {
     const std::string& predial = contents.predials[static_cast<size_t>(p)];
