@@ -2,13 +2,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <iterator>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "nbcapi/platform/file_io.h"
@@ -89,6 +93,7 @@ class Hive {
   template <typename Fn>
   long Read(Fn fn) {
     MutexLock lock(&mu_);
+    WaitForOtherThreadsBatch();
     if (batch_depth_ == 0 || batch_error_ != kRegOk) {
       long rc = Load(HivePath(root_), /*locked=*/false);
       if (rc != kRegOk) return rc;
@@ -101,6 +106,7 @@ class Hive {
   template <typename Fn>
   long Write(Fn fn) {
     MutexLock lock(&mu_);
+    WaitForOtherThreadsBatch();
     if (batch_depth_ > 0) {
       if (batch_error_ != kRegOk) return batch_error_;
       bool changed = false;
@@ -129,6 +135,8 @@ class Hive {
 
   void BeginBatch() {
     MutexLock lock(&mu_);
+    WaitForOtherThreadsBatch();
+    batch_owner_ = std::this_thread::get_id();
     if (batch_depth_++ > 0) return;
     batch_path_ = HivePath(root_);
     batch_dirty_ = false;
@@ -143,10 +151,16 @@ class Hive {
     if (rc == kRegOk && batch_dirty_) rc = Store(batch_path_);
     batch_lock_.reset();
     batch_error_ = kRegOk;
+    batch_done_.notify_all();
     return rc;
   }
 
  private:
+  // A batch belongs to the thread that began it; the others wait for its end.
+  void WaitForOtherThreadsBatch() REQUIRES(mu_) {
+    while (batch_depth_ > 0 && batch_owner_ != std::this_thread::get_id()) batch_done_.wait(mu_);
+  }
+
   mode_t FileMode() const { return root_ == HiveRoot::kCurrentUser ? 0600 : 0644; }
   mode_t DirMode() const { return root_ == HiveRoot::kCurrentUser ? 0700 : 0755; }
 
@@ -264,6 +278,8 @@ class Hive {
   long batch_error_ GUARDED_BY(mu_) = kRegOk;
   std::string batch_path_ GUARDED_BY(mu_);
   std::unique_ptr<FileLock> batch_lock_ GUARDED_BY(mu_);
+  std::thread::id batch_owner_ GUARDED_BY(mu_);
+  std::condition_variable_any batch_done_;
   std::string stuck_path_ GUARDED_BY(mu_);
   std::string stuck_bytes_ GUARDED_BY(mu_);
 };
@@ -342,16 +358,34 @@ long RegKey::Create(HiveRoot root, std::string_view path, RegKey* key, bool* cre
   return kRegOk;
 }
 
-long RegKey::QueryValue(std::string_view name, uint32_t* type, std::string* data) const {
-  data->clear();
+template <typename Fn>
+long RegKey::ReadOpened(Fn fn) const {
   if (!valid_) return kRegKeyDeleted;
   std::vector<std::string> parts;
   SplitPath(path_, &parts);
   return HiveFor(root_).Read([&](const HiveKey& tree) {
     const HiveKey* k = Navigate(tree, parts);
-    if (k == nullptr) return kRegKeyDeleted;
-    auto it = k->values.find(FoldName(name));
-    if (it == k->values.end()) return kRegNotFound;
+    return k == nullptr ? kRegKeyDeleted : fn(*k);
+  });
+}
+
+template <typename Fn>
+long RegKey::WriteOpened(Fn fn) const {
+  if (!valid_) return kRegKeyDeleted;
+  if (access_ != RegAccess::kWrite) return kRegAccessDenied;
+  std::vector<std::string> parts;
+  SplitPath(path_, &parts);
+  return HiveFor(root_).Write([&](HiveKey& tree, bool* changed) {
+    HiveKey* k = Navigate(tree, parts);
+    return k == nullptr ? kRegKeyDeleted : fn(*k, changed);
+  });
+}
+
+long RegKey::QueryValue(std::string_view name, uint32_t* type, std::string* data) const {
+  data->clear();
+  return ReadOpened([&](const HiveKey& k) {
+    auto it = k.values.find(FoldName(name));
+    if (it == k.values.end()) return kRegNotFound;
     if (type != nullptr) *type = it->second.type;
     *data = it->second.data;
     return kRegOk;
@@ -373,21 +407,15 @@ long RegKey::QueryValue(std::string_view name, uint32_t* type, void* data, uint3
 }
 
 long RegKey::SetValue(std::string_view name, uint32_t type, std::string_view data) const {
-  if (!valid_) return kRegKeyDeleted;
-  if (access_ != RegAccess::kWrite) return kRegAccessDenied;
-  if (!IsValidValueName(name)) return kRegInvalidParameter;
-  std::vector<std::string> parts;
-  SplitPath(path_, &parts);
-  return HiveFor(root_).Write([&](HiveKey& tree, bool* changed) {
-    HiveKey* k = Navigate(tree, parts);
-    if (k == nullptr) return kRegKeyDeleted;
+  if (valid_ && !IsValidValueName(name)) return kRegInvalidParameter;
+  return WriteOpened([&](HiveKey& k, bool* changed) {
     std::string folded = FoldName(name);
-    auto it = k->values.find(folded);
-    if (it != k->values.end() && it->second.type == type && it->second.data == data) {
+    auto it = k.values.find(folded);
+    if (it != k.values.end() && it->second.type == type && it->second.data == data) {
       return kRegOk;  // already so: the file stays as it is
     }
-    HiveValue& v = k->values[folded];
-    if (it == k->values.end()) v.name = std::string(name);
+    HiveValue& v = k.values[folded];
+    if (it == k.values.end()) v.name = std::string(name);
     v.type = type;
     v.data = std::string(data);
     *changed = true;
@@ -408,14 +436,8 @@ long RegKey::SetDword(std::string_view name, uint32_t value) const {
 }
 
 long RegKey::DeleteValue(std::string_view name) const {
-  if (!valid_) return kRegKeyDeleted;
-  if (access_ != RegAccess::kWrite) return kRegAccessDenied;
-  std::vector<std::string> parts;
-  SplitPath(path_, &parts);
-  return HiveFor(root_).Write([&](HiveKey& tree, bool* changed) {
-    HiveKey* k = Navigate(tree, parts);
-    if (k == nullptr) return kRegKeyDeleted;
-    if (k->values.erase(FoldName(name)) == 0) return kRegNotFound;
+  return WriteOpened([&](HiveKey& k, bool* changed) {
+    if (k.values.erase(FoldName(name)) == 0) return kRegNotFound;
     *changed = true;
     return kRegOk;
   });
@@ -423,46 +445,27 @@ long RegKey::DeleteValue(std::string_view name) const {
 
 long RegKey::EnumKey(uint32_t index, std::string* name) const {
   name->clear();
-  if (!valid_) return kRegKeyDeleted;
-  std::vector<std::string> parts;
-  SplitPath(path_, &parts);
-  return HiveFor(root_).Read([&](const HiveKey& tree) {
-    const HiveKey* k = Navigate(tree, parts);
-    if (k == nullptr) return kRegKeyDeleted;
-    if (index >= k->subkeys.size()) return kRegNoMoreItems;
-    auto it = k->subkeys.begin();
-    std::advance(it, index);
-    *name = it->second->name;
+  return ReadOpened([&](const HiveKey& k) {
+    if (index >= k.subkeys.size()) return kRegNoMoreItems;
+    *name = std::next(k.subkeys.begin(), index)->second->name;
     return kRegOk;
   });
 }
 
 long RegKey::EnumValue(uint32_t index, std::string* name) const {
   name->clear();
-  if (!valid_) return kRegKeyDeleted;
-  std::vector<std::string> parts;
-  SplitPath(path_, &parts);
-  return HiveFor(root_).Read([&](const HiveKey& tree) {
-    const HiveKey* k = Navigate(tree, parts);
-    if (k == nullptr) return kRegKeyDeleted;
-    if (index >= k->values.size()) return kRegNoMoreItems;
-    auto it = k->values.begin();
-    std::advance(it, index);
-    *name = it->second.name;
+  return ReadOpened([&](const HiveKey& k) {
+    if (index >= k.values.size()) return kRegNoMoreItems;
+    *name = std::next(k.values.begin(), index)->second.name;
     return kRegOk;
   });
 }
 
 long RegKey::DeleteKey(std::string_view name) const {
-  if (!valid_) return kRegKeyDeleted;
-  if (access_ != RegAccess::kWrite) return kRegAccessDenied;
-  std::vector<std::string> parts, sub;
-  SplitPath(path_, &parts);
-  if (!SplitPath(name, &sub) || sub.empty()) return kRegInvalidParameter;
-  return HiveFor(root_).Write([&](HiveKey& tree, bool* changed) {
-    HiveKey* k = Navigate(tree, parts);
-    if (k == nullptr) return kRegKeyDeleted;
-    HiveKey* parent = Navigate(*k, std::vector<std::string>(sub.begin(), sub.end() - 1));
+  std::vector<std::string> sub;
+  if (valid_ && (!SplitPath(name, &sub) || sub.empty())) return kRegInvalidParameter;
+  return WriteOpened([&](HiveKey& k, bool* changed) {
+    HiveKey* parent = Navigate(k, std::vector<std::string>(sub.begin(), sub.end() - 1));
     HiveKey* target = parent != nullptr ? parent->Find(sub.back()) : nullptr;
     if (target == nullptr) return kRegNotFound;
     if (!target->subkeys.empty()) return kRegAccessDenied;
@@ -473,21 +476,16 @@ long RegKey::DeleteKey(std::string_view name) const {
 }
 
 long RegKey::DeleteTree(std::string_view name) const {
-  if (!valid_) return kRegKeyDeleted;
-  if (access_ != RegAccess::kWrite) return kRegAccessDenied;
-  std::vector<std::string> parts, sub;
-  SplitPath(path_, &parts);
-  if (!SplitPath(name, &sub)) return kRegInvalidParameter;
-  return HiveFor(root_).Write([&](HiveKey& tree, bool* changed) {
-    HiveKey* k = Navigate(tree, parts);
-    if (k == nullptr) return kRegKeyDeleted;
+  std::vector<std::string> sub;
+  if (valid_ && !SplitPath(name, &sub)) return kRegInvalidParameter;
+  return WriteOpened([&](HiveKey& k, bool* changed) {
     if (sub.empty()) {
-      *changed = !k->values.empty() || !k->subkeys.empty();
-      k->values.clear();
-      k->subkeys.clear();
+      *changed = !k.values.empty() || !k.subkeys.empty();
+      k.values.clear();
+      k.subkeys.clear();
       return kRegOk;
     }
-    HiveKey* parent = Navigate(*k, std::vector<std::string>(sub.begin(), sub.end() - 1));
+    HiveKey* parent = Navigate(k, std::vector<std::string>(sub.begin(), sub.end() - 1));
     if (parent == nullptr || parent->subkeys.erase(FoldName(sub.back())) == 0) {
       return kRegNotFound;
     }

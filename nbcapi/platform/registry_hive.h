@@ -100,17 +100,25 @@ class RegKey {
   long DeleteTree(std::string_view name) const;
 
  private:
+  // Runs `fn` on this key's content (reading) or on its content under the
+  // hive's lock (writing, refused for a key opened for reading).
+  template <typename Fn>
+  long ReadOpened(Fn fn) const;
+  template <typename Fn>
+  long WriteOpened(Fn fn) const;
+
   HiveRoot root_ = HiveRoot::kCurrentUser;
   std::string path_;
   RegAccess access_ = RegAccess::kRead;
   bool valid_ = false;
 };
 
-// Groups the changes of this process to one hive into one replace of its
-// file: from construction to Commit (or destruction) changes go to a copy held
-// under the hive's lock, which other processes wait for. Readers of this
-// process see the changes at once. Batches on the same hive nest; the
-// outermost one writes.
+// Groups the changes of the calling thread to one hive into one replace of
+// its file: from construction to Commit (or destruction) changes go to a copy
+// held under the hive's lock, which other processes wait for; other threads
+// of this process wait for the batch to end before they use that hive. The
+// thread's own reads see its changes at once. Batches on the same hive nest
+// in one thread; the outermost one writes. Keep batches short.
 class HiveBatch {
  public:
   explicit HiveBatch(HiveRoot root);
