@@ -360,6 +360,7 @@ class ReconnectTest : public SerialPortTest {
     ASSERT_EQ(rename(tmp.c_str(), link_.c_str()), 0);
   }
   std::string link_ = PrivateWorld::Dir("reconnect") + "/line";
+  std::string dead_ = PrivateWorld::DeadPortPath(8);
 };
 
 TEST_F(ReconnectTest, HungUpLineIsRetriedWithPausesAndComesBack) {
@@ -368,6 +369,9 @@ TEST_F(ReconnectTest, HungUpLineIsRetriedWithPausesAndComesBack) {
   port.set_device_path(link_);
   ASSERT_EQ(port.Open(), kPortOpened);
 
+  // The link first leaves the terminal, whose number the system may give to
+  // the next terminal made (by any process), then the line hangs up.
+  Repoint(dead_);
   pty_.CloseMaster();
   ASSERT_TRUE(Eventually([&] { return port.line_losses() == 1; }, 1000));
   // Reopening is tried once per 1000 ms pause (100 ms real here), not in a
@@ -399,6 +403,7 @@ TEST_F(ReconnectTest, HungUpLineIsRetriedWithPausesAndComesBack) {
   EXPECT_EQ(port.reopen_attempts(), settled);
 
   // Closing while the line is lost is immediate as well.
+  Repoint(dead_);
   fresh.CloseMaster();
   ASSERT_TRUE(Eventually([&] { return port.line_losses() == 2; }, 1000));
   auto start = std::chrono::steady_clock::now();
