@@ -206,8 +206,9 @@ int Run(int argc, char** argv) {
   pollfd fds[2] = {{sig_fd, POLLIN, 0}, {quit_pipe[0], POLLIN, 0}};
   while (poll(fds, 2, -1) < 0 && errno == EINTR) {
   }
-  // Stop the line first (no more bytes in), then the engine (every waiting
-  // command is released), then the control connections.
+  // End an XOFF, stop the line (no more bytes in), then the engine (every
+  // waiting command is released), then the control connections.
+  engine.EndXoff(1000);
   line.Stop();
   engine.Stop();
   if (control) control->Stop();

@@ -590,6 +590,20 @@ void ProtocolEngine::Xoff(int64_t ms, Sent* sent) {
   cv_.notify_all();
 }
 
+void ProtocolEngine::EndXoff(int64_t wait_ms) {
+  Sent sent;
+  {
+    MutexLock lock(&mu_);
+    if (xoff_until_ == 0) return;
+    xoff_until_ = 0;
+    sent = std::make_shared<Event>(Event::Reset::kManual);
+    line_->Send(Bytes{frame::kXon}, Clock::NowMs(), sent);
+  }
+  sent->Wait(wait_ms);
+  // Give the PC's side a moment to take it before the line goes away.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 void ProtocolEngine::Save() {
   if (config_.state_file.empty()) return;
   std::string error;
@@ -610,6 +624,7 @@ Json ProtocolEngine::StateJson() {
   for (const auto& m : state_.LineMsns()) msns.Push(AnsiToUtf8(m));
   s.Set("msns", std::move(msns));
   s.Set("restart_ms", config_.restart_ms);
+  s.Set("time_scale", Clock::Scale());
   Json ext = Json::Array();
   for (size_t i = 0; i < 4; ++i) {
     ext.Push(Json::Object()

@@ -306,5 +306,39 @@ TEST_F(OrbisPortSimTest, IndicationsDuringRequestsAreEachRecordedOnceAndConfirme
   EXPECT_EQ(sim_.State()["counters"]["confirmations_missing"].AsInt(), 0);
 }
 
+TEST_F(OrbisPortSimTest, ExternalDiversionsAreSentByKindAndCollectedFromTheReports) {
+  // Type 4: kind 0 cleared, kinds 1 and 2 set, with the pause, 500 and 500 ms.
+  int64_t start = Clock::NowMs();
+  ASSERT_TRUE(port_->SetExtDivertData("111", "0309999", 4, 1000));
+  int64_t took = Clock::NowMs() - start;
+  EXPECT_GE(took, 2000);
+  EXPECT_LT(took, 3500);
+  EXPECT_NE(port_->external_diversion_texts().find(
+                "COrbisPort::SetExtDivertData( 111, 0309999, Type = 4 )\n"),
+            std::string::npos);
+
+  start = Clock::NowMs();
+  ASSERT_TRUE(port_->GetExternalDiversion());
+  EXPECT_GE(Clock::NowMs() - start, 14000);
+  DiversionRecord got = port_->CollectedDiversions();
+  // Reports of kind 1 and then kind 2 for the same MSN collect as type 4.
+  EXPECT_EQ(got.ExtServedNumber[0], "111");
+  EXPECT_EQ(got.ExtDivertNumber[0], "0309999");
+  EXPECT_EQ(got.ExtDivertType[0], 4u);
+  EXPECT_GT(port_->LastDiversionReportMs(), 0);
+
+  // Types 5 and 6 send nothing and succeed; above 6 fail.
+  EXPECT_TRUE(port_->SetExtDivertData("111", "1", 5, 0));
+  EXPECT_TRUE(port_->SetExtDivertData("111", "1", 6, 0));
+  EXPECT_FALSE(port_->SetExtDivertData("111", "1", 7, 0));
+
+  // An empty MSN means every MSN of the line: longer pauses.
+  start = Clock::NowMs();
+  ASSERT_TRUE(port_->SetExtDivertData("", "", 0, 100));
+  took = Clock::NowMs() - start;
+  EXPECT_GE(took, 14000);
+  EXPECT_LT(took, 16500);
+}
+
 }  // namespace
 }  // namespace nb

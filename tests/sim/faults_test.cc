@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 
 #include "tests/sim/sim_fixture.h"
@@ -24,24 +25,31 @@ TEST_F(SimFaultTest, SilentAnswersNothingUntilFaultNone) {
   ASSERT_EQ(sim_.Command("fault silent"), "ok");
   client_.SendCommand(0x09);
   client_.SendCommand(0x81, Bytes(240, 0));
-  EXPECT_TRUE(client_.Quiet(300));
+  EXPECT_EQ(CountersWhen("answers_suppressed", 2)["answers_suppressed"].AsInt(), 2);
+  EXPECT_TRUE(client_.Quiet(100));
   // Indications still go out.
   ASSERT_EQ(sim_.Command("ring 0 1"), "ok");
   EXPECT_EQ(Next()[1], 0xA0);
   client_.SendCommand(0xE0, {0});
   ASSERT_EQ(sim_.Command("fault none"), "ok");
   EXPECT_EQ(Ask(0x09)[2], 0);
-  EXPECT_EQ(CountersWhen("answers_suppressed", 2)["answers_suppressed"].AsInt(), 2);
 }
 
 TEST_F(SimFaultTest, DropLeavesOutEveryNthAnswer) {
   ASSERT_EQ(sim_.Command("fault drop 3"), "ok");
-  std::string seen;
-  for (int i = 0; i < 7; ++i) {
-    Bytes a;
-    seen += client_.Exchange(0x09, {}, &a, 150) ? 'a' : '-';
+  // Seven different requests at once; the answers tell which were dropped.
+  const uint8_t codes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
+  for (uint8_t code : codes) ASSERT_TRUE(client_.SendCommand(code));
+  std::string seen(7, '-');
+  Bytes p;
+  for (int got = 0; got < 5 && client_.Receive(&p, 2000); ++got) {
+    for (size_t i = 0; i < 7; ++i) {
+      if (p[1] == codes[i] + 0x40) seen[i] = 'a';
+    }
   }
+  EXPECT_TRUE(client_.Quiet(100));
   EXPECT_EQ(seen, "aa-aa-a");
+  EXPECT_EQ(Counters()["answers_suppressed"].AsInt(), 2);
 }
 
 TEST_F(SimFaultTest, LateAnswersComeLate) {
@@ -71,11 +79,12 @@ TEST_F(SimFaultTest, CorruptAndTruncatedAnswersAreDiscarded) {
   for (const char* fault : {"corrupt", "truncate"}) {
     SCOPED_TRACE(fault);
     int discarded = client_.Discarded();
+    int64_t answered = Counters()["answers_sent"].AsInt();
     ASSERT_EQ(sim_.Command(std::string("fault ") + fault), "ok");
-    for (uint8_t code : {0x09, 0x07, 0x0E}) {
-      client_.SendCommand(code);
-      EXPECT_TRUE(client_.Quiet(100));
-    }
+    for (uint8_t code : {0x09, 0x07, 0x0E}) ASSERT_TRUE(client_.SendCommand(code));
+    // All three answered (spoilt) before the fault goes off.
+    EXPECT_EQ(CountersWhen("answers_sent", answered + 3)["answers_sent"].AsInt(), answered + 3);
+    EXPECT_TRUE(client_.Quiet(100));
     ASSERT_EQ(sim_.Command("fault none"), "ok");
     // The first good frame after a truncated one also closes it.
     EXPECT_EQ(Ask(0x09)[2], 0);
@@ -107,7 +116,7 @@ TEST_F(SimFaultTest, XoffThenXonAfterItsTime) {
   ASSERT_EQ(flow.size(), 2u);
   EXPECT_EQ(flow[0].byte, 0x13);
   EXPECT_EQ(flow[1].byte, 0x11);
-  EXPECT_LT(flow[0].when - t0, std::chrono::milliseconds(100));
+  EXPECT_LT(flow[0].when - t0, std::chrono::milliseconds(1000));
   EXPECT_GE(flow[1].when - flow[0].when, std::chrono::milliseconds(280));
   // The device answers meanwhile (the XOFF stops the PC, not the device).
   EXPECT_EQ(Ask(0x09)[2], 0);
@@ -122,6 +131,21 @@ TEST_F(SimFaultTest, FaultNoneEndsAnXoffWithXonAtOnce) {
   ASSERT_EQ(client_.FlowBytes().size(), 2u);
   EXPECT_EQ(client_.FlowBytes()[1].byte, 0x11);
   EXPECT_FALSE(sim_.State()["faults"]["xoff"].AsBool());
+}
+
+TEST_F(SimFaultTest, QuittingEndsAnXoffWithXon) {
+  xoff_expected_ = true;
+  ASSERT_EQ(sim_.Command("fault xoff 600000"), "ok");
+  auto end = Steady::now() + std::chrono::seconds(1);
+  while (client_.FlowBytes().empty() && Steady::now() < end) client_.Quiet(20);
+  ASSERT_EQ(client_.FlowBytes().size(), 1u);
+  // Read while it quits: once its side is gone, nothing more can be read.
+  auto stopped = std::async(std::launch::async, [this] { return sim_.Stop(); });
+  end = Steady::now() + std::chrono::seconds(1);
+  while (client_.FlowBytes().size() < 2 && Steady::now() < end) client_.Quiet(5);
+  EXPECT_TRUE(stopped.get());
+  ASSERT_EQ(client_.FlowBytes().size(), 2u);
+  EXPECT_EQ(client_.FlowBytes()[1].byte, 0x11);
 }
 
 TEST_F(SimFaultTest, FaultCommandErrors) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "nbcapi/platform/clock.h"
 #include "tests/sim/sim_fixture.h"
 #include "tests/support/private_world.h"
 
@@ -124,6 +125,24 @@ TEST(SimCommandLineTest, BadCommandLinesAreRefused) {
   std::string content;
   std::ifstream(dir + "/file") >> content;
   EXPECT_EQ(content, "x") << "a refused path is left alone";
+}
+
+TEST(SimHarnessTest, TheSimulatorKeepsTheTestsTimeScale) {
+  nb::Clock::SetScaleForTesting(0.05);
+  NbSim sim;
+  std::string error;
+  ASSERT_TRUE(sim.Start({}, &error)) << error;
+  EXPECT_EQ(sim.State()["time_scale"].AsDouble(), 0.05);
+  nb::Clock::SetScaleForTesting(0);
+  NbSim::Options o;
+  o.time_scale = 0.25;
+  NbSim other;
+  ASSERT_TRUE(other.Start(o, &error)) << error;
+  EXPECT_EQ(other.State()["time_scale"].AsDouble(), 0.25);
+  // Stop() ends it; a second Stop() has nothing to do.
+  EXPECT_TRUE(other.Stop());
+  EXPECT_FALSE(other.Running());
+  EXPECT_FALSE(other.Stop());
 }
 
 TEST(SimPacingTest, BaudRatePacesTheAnswers) {

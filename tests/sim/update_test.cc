@@ -40,7 +40,7 @@ class SimUpdateTest : public SimTest {
  protected:
   void SetUp() override {
     NbSim::Options o;
-    o.restart_ms = 2000;  // 200 ms real
+    o.restart_ms = 4000;  // 400 ms real
     StartSim(o);
   }
 
@@ -68,7 +68,7 @@ TEST_F(SimUpdateTest, TwoBlocksEachFollowedByARestartAndTheReadyReport) {
     EXPECT_TRUE(client_.Quiet(100));
     Bytes ready = Next(2000);
     EXPECT_EQ(ready, (Bytes{0xFF, 0xB0, 0x00}));
-    EXPECT_GE(Steady::now() - end, std::chrono::milliseconds(180));
+    EXPECT_GE(Steady::now() - end, std::chrono::milliseconds(380));
     EXPECT_EQ(Ask(0x09)[2], 0);  // answers again
   }
   Json s = sim_.State();

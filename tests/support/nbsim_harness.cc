@@ -12,12 +12,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "nbcapi/platform/clock.h"
 #include "tests/support/private_world.h"
 
 extern char** environ;
@@ -104,14 +106,17 @@ bool NbSim::Start(const Options& options, std::string* error) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The simulator keeps the test's time: the scale given, else the one this
+  // process runs at (Clock::SetScaleForTesting included).
+  double scale = options.time_scale > 0 ? options.time_scale : nb::Clock::Scale();
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (options.time_scale > 0 && std::strncmp(*e, "NBCAPI_TIME_SCALE=", 18) == 0) continue;
+    if (std::strncmp(*e, "NBCAPI_TIME_SCALE=", 18) == 0) continue;
     env_strings.push_back(*e);
   }
-  if (options.time_scale > 0) {
-    env_strings.push_back("NBCAPI_TIME_SCALE=" + std::to_string(options.time_scale));
-  }
+  char scale_text[64];
+  std::snprintf(scale_text, sizeof scale_text, "NBCAPI_TIME_SCALE=%.9g", scale);
+  env_strings.push_back(scale_text);
   std::vector<char*> envp;
   for (auto& e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);

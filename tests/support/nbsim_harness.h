@@ -17,7 +17,9 @@
 //
 // The binary is the one the build made (NBSIM_PATH compiled in); the
 // environment variable NBSIM_PATH overrides it. The child inherits the
-// environment, NBCAPI_TIME_SCALE included, unless Options says otherwise.
+// environment, except NBCAPI_TIME_SCALE: it runs at Options::time_scale, or
+// else at this process's Clock::Scale() (Clock::SetScaleForTesting included),
+// so the library under test and the simulator keep the same time.
 //
 // Threads: one NbSim object is used from one thread at a time.
 #pragma once
@@ -40,7 +42,7 @@ class NbSim {
     std::string state_file;  // --state; empty: none
     int baud = 0;            // --baud; 0: no pacing
     int restart_ms = -1;     // --restart-ms; negative: the default
-    double time_scale = 0;   // NBCAPI_TIME_SCALE for the child; 0: inherited
+    double time_scale = 0;   // NBCAPI_TIME_SCALE for the child; 0: this process's scale
     std::vector<std::string> extra_args;
   };
 

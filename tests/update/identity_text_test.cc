@@ -38,8 +38,13 @@ TEST(IdentityTextTest, Cases) {
       {"first character of a value kept", "$Version:  ", true,
        {"old-c", "old-s", "old-u", " ", "old-d"}},
       {"empty value", "$Version:", true, {"old-c", "old-s", "old-u", "", "old-d"}},
-      {"code page converted", "$Type: M\xE4rz", true,
-       {"M\xC3\xA4rz", "old-s", "old-u", "old-v", "old-d"}},
+      {"29 characters, not bytes",
+       "$Type: \xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"
+       "abcdefghijklmnopqrstuvwxyz",
+       true,
+       {"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"
+        "abcdefghijklmnopqrs",
+        "old-s", "old-u", "old-v", "old-d"}},
       {"empty text", "", false, kBefore},
       {"no dollar", "Version: 1", false, kBefore},
       {"dollar without colon", "$Version 1", false, kBefore},

@@ -1,0 +1,1 @@
+nb_add_bench(serial_roundtrip SOURCES serial_roundtrip.cc)
