@@ -77,6 +77,21 @@ bool SplitWords(const std::string& line, std::vector<std::string>* words, std::s
   return true;
 }
 
+std::vector<std::string> SplitMsnList(const std::string& list) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string m = list.substr(start, comma - start);
+    while (!m.empty() && IsBlank(m.front())) m.erase(m.begin());
+    while (!m.empty() && IsBlank(m.back())) m.pop_back();
+    if (!m.empty()) out.push_back(m);
+    start = comma + 1;
+  }
+  return out;
+}
+
 std::string CommandExecutor::Execute(const std::string& line) {
   std::vector<std::string> w;
   std::string why;
@@ -148,18 +163,9 @@ std::string CommandExecutor::Execute(const std::string& line) {
     return "ok";
   }
   if (cmd == "msns") {
-    std::vector<std::string> msns;
-    std::string list = RestOfLine(line);
-    size_t start = 0;
-    while (start <= list.size()) {
-      size_t comma = list.find(',', start);
-      if (comma == std::string::npos) comma = list.size();
-      std::string m = list.substr(start, comma - start);
-      while (!m.empty() && IsBlank(m.front())) m.erase(m.begin());
-      while (!m.empty() && IsBlank(m.back())) m.pop_back();
+    std::vector<std::string> msns = SplitMsnList(RestOfLine(line));
+    for (const std::string& m : msns) {
       if (m.size() > 20) return Error("an MSN has at most 20 characters");
-      if (!m.empty()) msns.push_back(m);
-      start = comma + 1;
     }
     engine_->SetMsns(msns);
     return "ok";

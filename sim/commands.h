@@ -28,6 +28,10 @@ namespace nb::sim {
 // Splits a command line into words; false with *error for an open quote.
 bool SplitWords(const std::string& line, std::vector<std::string>* words, std::string* error);
 
+// The MSNs of a comma-separated list, blanks around each removed, empty ones
+// left out.
+std::vector<std::string> SplitMsnList(const std::string& list);
+
 class CommandExecutor {
  public:
   // How long (in scaled ms) a command waits for its message to reach the line.

@@ -55,21 +55,6 @@ bool ParseInt(const char* s, long lo, long hi, long* out) {
   return true;
 }
 
-std::vector<std::string> SplitList(const std::string& list) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    std::string m = list.substr(start, comma - start);
-    while (!m.empty() && m.front() == ' ') m.erase(m.begin());
-    while (!m.empty() && m.back() == ' ') m.pop_back();
-    if (!m.empty()) out.push_back(m);
-    start = comma + 1;
-  }
-  return out;
-}
-
 // The client form: one command, one reply.
 int RunClient(int argc, char** argv) {
   if (argc < 4) return Usage("--ctl needs a socket and a command");
@@ -137,7 +122,7 @@ int Run(int argc, char** argv) {
     }
   }
   if (pty_path.empty()) return Usage("--pty PATH is required");
-  for (const std::string& m : SplitList(msns)) {
+  for (const std::string& m : SplitMsnList(msns)) {
     if (m.size() > 20) return Usage("an MSN has at most 20 characters: " + m);
   }
 
@@ -175,7 +160,7 @@ int Run(int argc, char** argv) {
   }
   LineIo line(pty.get(), static_cast<int>(baud));
   ProtocolEngine engine(&line, std::move(state), config);
-  engine.SetMsns(SplitList(msns));
+  engine.SetMsns(SplitMsnList(msns));
   std::atomic<bool> quit{false};
   CommandExecutor executor(&engine, [&quit] { quit.store(true); });
   std::unique_ptr<ControlServer> control;

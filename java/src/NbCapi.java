@@ -16,7 +16,41 @@ import javax.swing.JOptionPane;
  */
 public class NbCapi {
   static {
-    System.loadLibrary("NbCapi");
+    loadLibrary();
+  }
+
+  /**
+   * Loads libNbCapi.so from java.library.path, or else from where it is
+   * installed beside this class's archive: the archive's own folder, its
+   * lib/ sibling of an installation (share/nbcapi/x.jar -> lib/) and the
+   * build tree's nbcapi/jni folder.
+   */
+  private static void loadLibrary() {
+    try {
+      System.loadLibrary("NbCapi");
+      return;
+    } catch (UnsatisfiedLinkError notOnPath) {
+      java.io.File jar;
+      try {
+        jar = new java.io.File(
+            NbCapi.class.getProtectionDomain().getCodeSource().getLocation().toURI());
+      } catch (Exception e) {
+        throw notOnPath;
+      }
+      java.io.File dir = jar.getParentFile();
+      String[] candidates = {
+        "libNbCapi.so", "../../lib/libNbCapi.so", "../../lib64/libNbCapi.so",
+        "../nbcapi/jni/libNbCapi.so",
+      };
+      for (String candidate : candidates) {
+        java.io.File lib = new java.io.File(dir, candidate);
+        if (lib.isFile()) {
+          System.load(lib.getAbsolutePath());
+          return;
+        }
+      }
+      throw notOnPath;
+    }
   }
 
   // Lifecycle and small calls.

@@ -22,8 +22,8 @@ std::string FormatYearFirst(const LocalTime& t) {
 int ReadNumberAt(std::string_view text, size_t pos) {
   int v = 0;
   for (size_t i = pos; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (v > 99999999) return 999999999;
     v = v * 10 + (text[i] - '0');
-    if (v > 999999999) return 999999999;
   }
   return v;
 }

@@ -39,12 +39,16 @@
 //     32 12  tag name, NUL-padded
 //     44 64  key expression, NUL-padded
 //    108 64  filter expression, NUL-padded; empty = no filter
-//    172 ..  0
+//    172  4  generation: counts the complete rewrites of the file
+//    176  4  CRC of the last page (a copy of the one in the page)
+//    180  4  record number of the last entry
+//    184 ..  key of the last entry (key length bytes), then 0
 //    508  4  CRC-32 of bytes 0..507
 //   pages from kIdxHeaderSize on, kIdxPageSize bytes each:
 //      0  4  entries in this page
-//      4 ..  entries: key (key length bytes), record number (4 bytes)
-//   size-4 4  CRC-32 of bytes 0..size-5
+//      4  4  CRC-32 of the entries in use
+//      8 ..  entries: key (key length bytes), record number (4 bytes); the
+//            rest of the page is 0
 //   Every page but the last is full.
 #pragma once
 
@@ -80,8 +84,8 @@ inline constexpr char kIdxMagic[8] = {'N', 'B', 'I', 'D', 'X', 0x1A, 0x0D, 0x0A}
 inline constexpr uint32_t kIdxVersion = 1;
 inline constexpr size_t kIdxHeaderSize = 512;
 inline constexpr uint32_t kIdxPageSize = 4096;
-inline constexpr size_t kIdxPageHead = 4;
-inline constexpr size_t kIdxPageCrc = 4;
+inline constexpr size_t kIdxPageHead = 8;
+inline constexpr size_t kIdxPageOffCrc = 4;
 inline constexpr size_t kIdxTagNameSize = 12;
 inline constexpr size_t kIdxExprSize = 64;
 
@@ -96,6 +100,10 @@ inline constexpr size_t kIdxOffFlags = 30;
 inline constexpr size_t kIdxOffTagName = 32;
 inline constexpr size_t kIdxOffKeyExpr = 44;
 inline constexpr size_t kIdxOffFilter = 108;
+inline constexpr size_t kIdxOffGeneration = 172;
+inline constexpr size_t kIdxOffLastPageCrc = 176;
+inline constexpr size_t kIdxOffLastRecno = 180;
+inline constexpr size_t kIdxOffLastKey = 184;
 inline constexpr size_t kIdxOffHeaderCrc = 508;
 
 inline constexpr uint16_t kIdxUnique = 0x1;
@@ -104,7 +112,7 @@ inline constexpr uint16_t kIdxDamaged = 0x4;
 
 // Entries that fit in one page for a key of `key_length` bytes.
 constexpr size_t IdxEntriesPerPage(size_t key_length) {
-  return (kIdxPageSize - kIdxPageHead - kIdxPageCrc) / (key_length + 4);
+  return (kIdxPageSize - kIdxPageHead) / (key_length + 4);
 }
 
 // The one filter expression the engine evaluates: live records only.

@@ -19,16 +19,24 @@ namespace nb::dbase {
 
 namespace {
 
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> t{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[i] = c;
+// CRC-32 tables for slicing by 8 bytes at a time.
+struct CrcTables {
+  uint32_t t[8][256];
+  CrcTables() {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[0][i] = c;
+    }
+    for (uint32_t i = 0; i < 256; ++i) {
+      for (int s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+    }
   }
-  return t;
+};
+const CrcTables& Tables() {
+  static const CrcTables tables;
+  return tables;
 }
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
 // A tail this long is merged into the sorted run when the keys are next read
 // through a writable handle: the rewrite costs O(n) once per so many appends.
@@ -50,6 +58,17 @@ std::string FixedText(const uint8_t* p, size_t size) {
 void PutFixedText(uint8_t* p, size_t size, const std::string& s) {
   std::memset(p, 0, size);
   std::memcpy(p, s.data(), std::min(s.size(), size - 1));
+}
+
+// The CRC of a page covers the entries in use; the count must fit the page
+// and the rest of the page must be zero, so a damaged count shows too.
+bool PageIntact(const uint8_t* page, size_t key_length) {
+  uint32_t count = LoadLe32(page);
+  if (count > IdxEntriesPerPage(key_length)) return false;
+  size_t used = count * (key_length + 4);
+  if (Crc32(page + kIdxPageHead, used) != LoadLe32(page + kIdxPageOffCrc)) return false;
+  const uint8_t* end = page + kIdxPageSize;
+  return std::find_if(page + kIdxPageHead + used, end, [](uint8_t b) { return b != 0; }) == end;
 }
 
 }  // namespace
@@ -78,9 +97,20 @@ void SortKeys(KeyList* list) {
   *list = std::move(sorted);
 }
 
-uint32_t Crc32(const uint8_t* data, size_t size) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+uint32_t Crc32(const uint8_t* data, size_t size) { return Crc32Extend(0, data, size); }
+
+uint32_t Crc32Extend(uint32_t crc, const uint8_t* data, size_t size) {
+  const auto& t = Tables().t;
+  uint32_t c = crc ^ 0xFFFFFFFFu;
+  while (size >= 8) {
+    uint32_t lo = c ^ LoadLe32(data);
+    uint32_t hi = LoadLe32(data + 4);
+    c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+        t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    data += 8;
+    size -= 8;
+  }
+  while (size-- > 0) c = t[0][(c ^ *data++) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
@@ -106,17 +136,34 @@ int IndexFile::Open(const std::string& path, uint32_t table_records, bool writab
   idx->fd_ = fd;
   idx->writable_ = writable;
   idx->path_ = path;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kErrIndex;
+  // No fstat: a file that is not a regular one, or one too short for its
+  // pages, fails the reads below.
   int rc = idx->ReadHeader(table_records);
   if (rc != kOk) return rc;
   *out = std::move(idx);
   return kOk;
 }
 
-int IndexFile::ReadHeader(uint32_t table_records) {
+int IndexFile::Refresh(uint32_t table_records) {
+  // A file replaced under this handle is not followed here: the record count
+  // in its header then stops matching the table's, which the next open of the
+  // index reports and the next append repairs.
   uint8_t h[kIdxHeaderSize];
   if (!PreadAll(fd_, h, sizeof h, 0)) return kErrIndex;
+  if (header_.size() == sizeof h && std::memcmp(h, header_.data(), sizeof h) == 0) {
+    return record_count_ == table_records ? kOk : kErrIndex;
+  }
+  return ReadHeader(table_records, h);
+}
+
+int IndexFile::ReadHeader(uint32_t table_records, const uint8_t* preread) {
+  header_.clear();
+  uint8_t h[kIdxHeaderSize];
+  if (preread) {
+    std::memcpy(h, preread, sizeof h);
+  } else if (!PreadAll(fd_, h, sizeof h, 0)) {
+    return kErrIndex;
+  }
   if (std::memcmp(h + kIdxOffMagic, kIdxMagic, sizeof kIdxMagic) != 0) return kErrIndex;
   if (Crc32(h, kIdxOffHeaderCrc) != LoadLe32(h + kIdxOffHeaderCrc)) return kErrIndex;
   if (LoadLe32(h + kIdxOffVersion) != kIdxVersion) return kErrIndex;
@@ -135,19 +182,13 @@ int IndexFile::ReadHeader(uint32_t table_records) {
   tag_.filter = FixedText(h + kIdxOffFilter, kIdxExprSize);
   tag_.unique = (flags_ & kIdxUnique) != 0;
   tag_.descending = false;
+  generation_ = LoadLe32(h + kIdxOffGeneration);
   if (tag_.name.empty() || tag_.expression.empty()) return kErrIndex;
-  int64_t size = FileSize(fd_);
-  uint32_t pages = PagesFor(entry_count_);
-  if (size < static_cast<int64_t>(kIdxHeaderSize + static_cast<uint64_t>(pages) * kIdxPageSize))
-    return kErrIndex;
-  // The page that the next append changes is checked now, so that an append
-  // never builds on a damaged page.
-  last_page_valid_ = false;
-  if (pages > 0) {
-    int rc = ReadPage(pages - 1, &last_page_);
-    if (rc != kOk) return rc;
-    last_page_valid_ = true;
-  }
+  if (kIdxOffLastKey + key_length_ > kIdxOffHeaderCrc) return kErrIndex;
+  last_page_crc_ = LoadLe32(h + kIdxOffLastPageCrc);
+  last_recno_ = LoadLe32(h + kIdxOffLastRecno);
+  last_key_.assign(h + kIdxOffLastKey, h + kIdxOffLastKey + key_length_);
+  header_.assign(h, h + sizeof h);
   return kOk;
 }
 
@@ -157,8 +198,7 @@ int IndexFile::ReadPage(uint32_t page, std::vector<uint8_t>* buf) {
                 static_cast<off_t>(kIdxHeaderSize + static_cast<uint64_t>(page) * kIdxPageSize)))
     return kErrIndex;
   const uint8_t* p = buf->data();
-  if (Crc32(p, kIdxPageSize - kIdxPageCrc) != LoadLe32(p + kIdxPageSize - kIdxPageCrc))
-    return kErrIndex;
+  if (!PageIntact(p, key_length_)) return kErrIndex;
   size_t per = IdxEntriesPerPage(key_length_);
   uint32_t pages = PagesFor(entry_count_);
   uint32_t expect = page + 1 < pages ? static_cast<uint32_t>(per)
@@ -181,8 +221,15 @@ int IndexFile::WriteHeader(bool damaged) {
   PutFixedText(h + kIdxOffTagName, kIdxTagNameSize, tag_.name);
   PutFixedText(h + kIdxOffKeyExpr, kIdxExprSize, tag_.expression);
   PutFixedText(h + kIdxOffFilter, kIdxExprSize, tag_.filter);
+  StoreLe32(h + kIdxOffGeneration, generation_);
+  StoreLe32(h + kIdxOffLastPageCrc, last_page_crc_);
+  StoreLe32(h + kIdxOffLastRecno, last_recno_);
+  if (last_key_.size() == key_length_) std::memcpy(h + kIdxOffLastKey, last_key_.data(), key_length_);
   StoreLe32(h + kIdxOffHeaderCrc, Crc32(h, kIdxOffHeaderCrc));
-  return PwriteAll(fd_, h, sizeof h, 0) ? kOk : kErrWrite;
+  header_.clear();
+  if (!PwriteAll(fd_, h, sizeof h, 0)) return kErrWrite;
+  if (!damaged) header_.assign(h, h + sizeof h);
+  return kOk;
 }
 
 void IndexFile::Poison() {
@@ -230,7 +277,9 @@ int IndexFile::Rewrite(const KeyList& sorted, uint32_t table_records) {
   if (!writable_) return kErrWrite;
   if (sorted.key_length != key_length_) return kErrParam;
   // Flag the file damaged first: a crash in the middle of the rewrite leaves
-  // an index that the next open rebuilds.
+  // an index that the next open rebuilds. The new generation tells other
+  // handles that every page may have changed.
+  ++generation_;
   if (WriteHeader(true) != kOk) return kErrWrite;
   size_t per = IdxEntriesPerPage(key_length_);
   uint32_t n = static_cast<uint32_t>(sorted.size());
@@ -248,7 +297,16 @@ int IndexFile::Rewrite(const KeyList& sorted, uint32_t table_records) {
                   key_length_);
       StoreLe32(e + key_length_, sorted.recnos[first + i]);
     }
-    StoreLe32(p + kIdxPageSize - kIdxPageCrc, Crc32(p, kIdxPageSize - kIdxPageCrc));
+    last_page_crc_ = Crc32(p + kIdxPageHead, count * entry_size);
+    StoreLe32(p + kIdxPageOffCrc, last_page_crc_);
+  }
+  if (n > 0) {
+    last_key_.assign(sorted.keys.end() - static_cast<long>(key_length_), sorted.keys.end());
+    last_recno_ = sorted.recnos.back();
+  } else {
+    last_key_.assign(key_length_, 0);
+    last_recno_ = 0;
+    last_page_crc_ = 0;
   }
   if (!body.empty() && !PwriteAll(fd_, body.data(), body.size(), kIdxHeaderSize))
     return kErrWrite;
@@ -256,12 +314,6 @@ int IndexFile::Rewrite(const KeyList& sorted, uint32_t table_records) {
   record_count_ = table_records;
   entry_count_ = n;
   sorted_count_ = n;
-  if (pages > 0) {
-    last_page_.assign(body.end() - kIdxPageSize, body.end());
-    last_page_valid_ = true;
-  } else {
-    last_page_valid_ = false;
-  }
   return WriteHeader(false);
 }
 
@@ -285,8 +337,8 @@ int IndexFile::LoadSorted(KeyList* out) {
     const uint8_t* p = body.data() + static_cast<size_t>(pg) * kIdxPageSize;
     uint32_t expect = pg + 1 < pages ? static_cast<uint32_t>(per)
                                      : entry_count_ - static_cast<uint32_t>(per) * pg;
-    if (Crc32(p, kIdxPageSize - kIdxPageCrc) != LoadLe32(p + kIdxPageSize - kIdxPageCrc) ||
-        LoadLe32(p) != expect) {
+    if (!PageIntact(p, key_length_) || LoadLe32(p) != expect ||
+        (pg + 1 == pages && LoadLe32(p + kIdxPageOffCrc) != last_page_crc_)) {
       Poison();
       return kErrIndex;
     }
@@ -344,47 +396,49 @@ int IndexFile::AppendKey(std::string_view key, uint32_t recno, uint32_t new_reco
   size_t entry_size = key_length_ + 4;
   uint32_t in_page = static_cast<uint32_t>(entry_count_ % per);
   uint32_t page = static_cast<uint32_t>(entry_count_ / per);
-  bool extends_run = sorted_count_ == entry_count_;
-  if (in_page == 0) {
-    last_page_.assign(kIdxPageSize, 0);
-    last_page_valid_ = true;
-  } else if (!last_page_valid_) {
-    int rc = ReadPage(page, &last_page_);
-    if (rc != kOk) return rc;
-    last_page_valid_ = true;
-  }
-  uint8_t k[256];
-  std::memset(k, ' ', key_length_);
-  std::memcpy(k, key.data(), std::min(key.size(), key_length_));
-  if (extends_run && entry_count_ > 0) {
-    // Keys that arrive in order (times written as year first) keep the run
-    // sorted, so nothing needs merging later.
-    const uint8_t* last;
-    std::vector<uint8_t> prev;
-    if (in_page > 0) {
-      last = last_page_.data() + kIdxPageHead + (in_page - 1) * entry_size;
-    } else {
-      if (ReadPage(page - 1, &prev) != kOk) return kErrIndex;
-      last = prev.data() + kIdxPageHead + (per - 1) * entry_size;
-    }
-    int c = std::memcmp(last, k, key_length_);
-    extends_run = c < 0 || (c == 0 && LoadLe32(last + key_length_) < recno);
-  }
-  uint8_t* e = last_page_.data() + kIdxPageHead + in_page * entry_size;
-  std::memcpy(e, k, key_length_);
+  off_t page_at = static_cast<off_t>(kIdxHeaderSize + static_cast<uint64_t>(page) * kIdxPageSize);
+  uint8_t e[258];
+  std::memset(e, ' ', key_length_);
+  std::memcpy(e, key.data(), std::min(key.size(), key_length_));
   StoreLe32(e + key_length_, recno);
-  StoreLe32(last_page_.data(), in_page + 1);
-  StoreLe32(last_page_.data() + kIdxPageSize - kIdxPageCrc,
-            Crc32(last_page_.data(), kIdxPageSize - kIdxPageCrc));
-  if (!PwriteAll(fd_, last_page_.data(), kIdxPageSize,
-                 static_cast<off_t>(kIdxHeaderSize + static_cast<uint64_t>(page) * kIdxPageSize))) {
-    last_page_valid_ = false;
+  // Keys that arrive in order (times written year first) extend the sorted
+  // run, so nothing needs merging later.
+  bool extends_run = sorted_count_ == entry_count_;
+  if (extends_run && entry_count_ > 0) {
+    int c = std::memcmp(last_key_.data(), e, key_length_);
+    extends_run = c < 0 || (c == 0 && last_recno_ < recno);
+  }
+  // The page is written without being read: the entry goes after the ones in
+  // use, and the page's CRC, kept in the header too, grows by it. The header
+  // goes last; a crash before it leaves a page that disagrees with the header.
+  bool ok;
+  uint32_t crc;
+  if (in_page == 0) {
+    std::vector<uint8_t> p(kIdxPageSize, 0);
+    std::memcpy(p.data() + kIdxPageHead, e, entry_size);
+    crc = Crc32(e, entry_size);
+    StoreLe32(p.data(), 1);
+    StoreLe32(p.data() + kIdxPageOffCrc, crc);
+    ok = PwriteAll(fd_, p.data(), p.size(), page_at);
+  } else {
+    crc = Crc32Extend(last_page_crc_, e, entry_size);
+    uint8_t head[kIdxPageHead];
+    StoreLe32(head, in_page + 1);
+    StoreLe32(head + kIdxPageOffCrc, crc);
+    ok = PwriteAll(fd_, e, entry_size,
+                   page_at + static_cast<off_t>(kIdxPageHead + in_page * entry_size)) &&
+         PwriteAll(fd_, head, sizeof head, page_at);
+  }
+  if (!ok) {
     Poison();
     return kErrWrite;
   }
   ++entry_count_;
   if (extends_run) sorted_count_ = entry_count_;
   record_count_ = new_record_count;
+  last_page_crc_ = crc;
+  last_recno_ = recno;
+  last_key_.assign(e, e + key_length_);
   return WriteHeader(false);
 }
 

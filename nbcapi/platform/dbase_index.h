@@ -48,8 +48,10 @@ struct KeyList {
 // Sorts ascending by key bytes, equal keys by record number.
 void SortKeys(KeyList* list);
 
-// The CRC-32 (IEEE 802.3, reflected) of `size` bytes.
+// The CRC-32 (IEEE 802.3, reflected) of `size` bytes; Crc32Extend continues
+// a CRC over further bytes.
 uint32_t Crc32(const uint8_t* data, size_t size);
+uint32_t Crc32Extend(uint32_t crc, const uint8_t* data, size_t size);
 
 class IndexFile {
  public:
@@ -57,7 +59,8 @@ class IndexFile {
   IndexFile(const IndexFile&) = delete;
   IndexFile& operator=(const IndexFile&) = delete;
 
-  // Opens an existing index and checks its header and its last page.
+  // Opens an existing index and checks its header (pages are checked as they
+  // are read).
   // Returns 0, kNoOpen (70) when the file does not exist, kErrIndex (-310)
   // when it is not ours, damaged, or covers another number of records than
   // `table_records`, or kErrOpen on other failures. `writable`: opened for
@@ -80,6 +83,11 @@ class IndexFile {
   uint32_t entry_count() const { return entry_count_; }
   uint32_t sorted_count() const { return sorted_count_; }
 
+  // Brings the view of the file up to date before it is used under the
+  // table's update lock: re-reads the header (and the last page when another
+  // handle changed the file). 0, or kErrIndex.
+  int Refresh(uint32_t table_records);
+
   // Reads every page, checks it, and returns all keys in order. On a failed
   // check returns kErrIndex and marks the file damaged.
   int LoadSorted(KeyList* out);
@@ -100,7 +108,7 @@ class IndexFile {
 
  private:
   IndexFile() = default;
-  int ReadHeader(uint32_t table_records);
+  int ReadHeader(uint32_t table_records, const uint8_t* preread = nullptr);
   int ReadPage(uint32_t page, std::vector<uint8_t>* buf);
   int WriteHeader(bool damaged);
   void Poison();
@@ -115,9 +123,14 @@ class IndexFile {
   uint32_t entry_count_ = 0;
   uint32_t sorted_count_ = 0;
   uint16_t flags_ = 0;
-  // The last page as read or written, for appends.
-  std::vector<uint8_t> last_page_;
-  bool last_page_valid_ = false;
+  uint32_t generation_ = 0;
+  // The header as last read or written, to tell whether another handle
+  // changed the file since.
+  std::vector<uint8_t> header_;
+  // From the header: what an append needs without reading a page.
+  uint32_t last_page_crc_ = 0;
+  uint32_t last_recno_ = 0;
+  std::vector<uint8_t> last_key_;
 };
 
 }  // namespace nb::dbase

@@ -60,12 +60,13 @@ long Field::Long() const {
   while (i < width_ && p[i] == ' ') ++i;
   bool negative = false;
   if (i < width_ && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
-  long long v = 0;
+  long v = 0;
   for (; i < width_ && p[i] >= '0' && p[i] <= '9'; ++i) {
-    v = v * 10 + (p[i] - '0');
-    if (v > LONG_MAX) v = LONG_MAX;  // at most 254 digits: saturate
+    int digit = p[i] - '0';
+    // Up to 254 digits: saturate instead of overflowing.
+    v = v > (LONG_MAX - digit) / 10 ? LONG_MAX : v * 10 + digit;
   }
-  return static_cast<long>(negative ? -v : v);
+  return negative ? -v : v;
 }
 
 int Field::Int() const {
@@ -110,17 +111,24 @@ std::string Table::IndexPathFor(const std::string& table_path) {
   return table_path.substr(0, dot) + (upper ? ".MDX" : ".mdx");
 }
 
-int Table::ReadHeader() {
-  uint8_t h[kHeaderSize];
-  if (!PreadAll(fd_, h, sizeof h, 0)) return kErrData;
+int Table::ReadHeader(int64_t size) {
+  // One read takes the header of the usual table whole.
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(size, 0), 2048)));
+  if (head.size() < kHeaderSize || !PreadAll(fd_, head.data(), head.size(), 0)) return kErrData;
+  const uint8_t* h = head.data();
   uint8_t version = h[kOffVersion];
   if (!KnownVersion(version)) return kErrData;
   uint32_t count = LoadLe32(h + kOffRecordCount);
   size_t header_length = LoadLe16(h + kOffHeaderLength);
   size_t record_length = LoadLe16(h + kOffRecordLength);
   if (header_length < kHeaderSize + 1 || record_length < 2) return kErrData;
+  if (size < static_cast<int64_t>(header_length)) return kErrData;
   std::vector<uint8_t> d(header_length - kHeaderSize);
-  if (!PreadAll(fd_, d.data(), d.size(), kHeaderSize)) return kErrData;
+  if (header_length <= head.size()) {
+    std::copy(head.begin() + kHeaderSize, head.begin() + header_length, d.begin());
+  } else if (!PreadAll(fd_, d.data(), d.size(), kHeaderSize)) {
+    return kErrData;
+  }
   std::vector<std::unique_ptr<Field>> fields;
   size_t off = 0, record_offset = 1;
   while (off < d.size() && d[off] != kHeaderTerminator) {
@@ -144,8 +152,6 @@ int Table::ReadHeader() {
     if (record_offset > record_length) return kErrData;
   }
   if (off >= d.size() || fields.empty() || record_offset != record_length) return kErrData;
-  int64_t size = FileSize(fd_);
-  if (size < static_cast<int64_t>(header_length)) return kErrData;
   uint64_t fit = (static_cast<uint64_t>(size) - header_length) / record_length;
   if (count > fit) count = static_cast<uint32_t>(fit);
   version_ = version;
@@ -184,11 +190,9 @@ std::unique_ptr<Table> Table::Open(Context* ctx, const std::string& path) {
     t->Fail(kErrLock);
     return nullptr;
   }
-  int rc = t->LockUpdate(false);
-  if (rc == kOk) {
-    rc = t->ReadHeader();
-    t->UnlockUpdate();
-  }
+  // The columns never change; the record count read here is read again under
+  // the update lock before anything relies on it.
+  int rc = t->ReadHeader(st.st_size);
   if (rc != kOk) {
     t->Fail(rc);
     return nullptr;
@@ -314,7 +318,7 @@ int Table::ReopenFile() {
   std::vector<uint8_t> old_record = record_;
   int old_fd = fd_;
   fd_ = fd;
-  int rc = ReadHeader();
+  int rc = ReadHeader(st.st_size);
   bool same = rc == kOk && fields_.size() == old_fields.size() &&
               record_.size() == old_record.size();
   for (size_t i = 0; same && i < fields_.size(); ++i) {
@@ -348,7 +352,7 @@ int Table::SyncWithFile() {
     uint8_t c[4];
     if (!PreadAll(fd_, c, sizeof c, kOffRecordCount)) return kErrRead;
     uint32_t count = LoadLe32(c);
-    int64_t size = FileSize(fd_);
+    int64_t size = st.st_size;
     if (size < static_cast<int64_t>(header_length_)) return kErrData;
     uint64_t fit = (static_cast<uint64_t>(size) - header_length_) / record_.size();
     count_ = count > fit ? static_cast<uint32_t>(fit) : count;
@@ -515,13 +519,16 @@ bool Table::FilterLive() const {
   return selected_ && !Trim(selected_->desc_.filter).empty();
 }
 
-// Re-reads the index header (and reopens the index when its file was
-// replaced) so that it matches the table's current record count.
+// Brings the index up to date with the table's record count: reopened when
+// it is not open, else re-read where another handle changed it.
 namespace {
 int RefreshIndexFile(std::unique_ptr<IndexFile>* file, const std::string& path, uint32_t count,
                      bool writable) {
-  // Always reopen: cheap (one header and one page), and it also follows an
-  // index file that another handle rebuilt or that was replaced.
+  if (*file) {
+    int rc = (*file)->Refresh(count);
+    if (rc != kOk) file->reset();
+    return rc;
+  }
   return IndexFile::Open(path, count, writable, file);
 }
 }  // namespace

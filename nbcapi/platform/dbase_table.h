@@ -213,7 +213,7 @@ class Table {
 
  private:
   Table() = default;
-  int ReadHeader();
+  int ReadHeader(int64_t size);
   bool ReadRecord(uint32_t recno, uint8_t* buf);
   int LoadRecord(uint32_t recno);
   int LockUpdate(bool write);

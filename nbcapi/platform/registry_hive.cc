@@ -130,7 +130,8 @@ class Hive {
   }
 
   long CheckWritable() {
-    return IsWritablePath(HivePath(root_)) ? kRegOk : kRegAccessDenied;
+    std::string path = HivePath(root_);
+    return !path.empty() && IsWritablePath(path) ? kRegOk : kRegAccessDenied;
   }
 
   void BeginBatch() {
@@ -166,7 +167,7 @@ class Hive {
 
   long LockForWriting(const std::string& path, std::unique_ptr<FileLock>* file_lock)
       REQUIRES(mu_) {
-    if (!IsWritablePath(path)) return kRegAccessDenied;
+    if (path.empty() || !IsWritablePath(path)) return kRegAccessDenied;
     int err = MakeDirectories(DirName(path), DirMode());
     if (err != 0) return CodeForErrno(err);
     *file_lock = std::make_unique<FileLock>(path + ".lock", FileMode());
@@ -177,7 +178,7 @@ class Hive {
   // Brings `tree_` up to the file's content.
   long Load(const std::string& path, bool locked) REQUIRES(mu_) {
     std::string bytes;
-    int err = ReadWholeFile(path, &bytes);
+    int err = path.empty() ? ENOENT : ReadWholeFile(path, &bytes);
     if (err == ENOENT) {
       bytes.clear();
     } else if (err != 0) {
@@ -299,8 +300,14 @@ std::string HivePath(HiveRoot root) {
   }
   std::string p = Env("NBCAPI_USER_HIVE");
   if (!p.empty()) return p;
+  // Relative folders are ignored, as the XDG rules say; without any absolute
+  // folder there is no per-user hive (never one at the root).
   std::string config = Env("XDG_CONFIG_HOME");
-  if (config.empty()) config = Env("HOME") + "/.config";
+  if (config.empty() || config[0] != '/') {
+    std::string home = Env("HOME");
+    if (home.empty() || home[0] != '/') return std::string();
+    config = home + "/.config";
+  }
   return config + "/Kemlo/registry.reg";
 }
 

@@ -2,8 +2,9 @@
 // per root, with the operations of the Windows registry and its result codes.
 //
 // Files: the per-user hive is NBCAPI_USER_HIVE, else
-// $XDG_CONFIG_HOME/Kemlo/registry.reg (XDG_CONFIG_HOME defaults to ~/.config),
-// kept readable by the user only (0600); the machine-wide hive is
+// $XDG_CONFIG_HOME/Kemlo/registry.reg (XDG_CONFIG_HOME defaults to ~/.config;
+// without an absolute folder there is no per-user hive: it reads empty and
+// refuses writes with kRegAccessDenied), kept readable by the user only (0600); the machine-wide hive is
 // NBCAPI_MACHINE_HIVE, else /etc/Kemlo/registry.reg. The paths are looked up
 // at every operation.
 //
@@ -46,7 +47,8 @@ inline constexpr long kRegKeyDeleted = 1018;    // the opened key no longer exis
 enum class HiveRoot { kCurrentUser, kLocalMachine };
 enum class RegAccess { kRead, kWrite };  // kWrite: full access
 
-// The file of a hive, from the environment as described above.
+// The file of a hive, from the environment as described above; empty when
+// there is none.
 std::string HivePath(HiveRoot root);
 // "HKEY_CURRENT_USER" or "HKEY_LOCAL_MACHINE".
 const char* HiveRootName(HiveRoot root);

@@ -19,14 +19,10 @@ bool ParseIdentityText(std::string_view text, VersionRecord* fields) {
     const size_t next = text.find('$', start);
     const bool last = next == std::string_view::npos;
     std::string_view value = text.substr(start, (last ? text.size() : next) - start);
-    // At most 29 characters, cut between characters.
-    size_t cut = 0;
-    for (size_t chars = 0; cut < value.size() && chars < kIdentityValueMax; ++chars) {
-      NextUtf8(value, &cut);
-    }
-    value = value.substr(0, cut);
+    // One byte is one character of the device's code page.
+    if (value.size() > kIdentityValueMax) value = value.substr(0, kIdentityValueMax);
     while (value.size() > 1 && value.back() == ' ') value.remove_suffix(1);
-    const std::string stored(value);
+    const std::string stored = AnsiToUtf8(value);
     if (keyword == "Type") {
       fields->Controller = stored;
     } else if (keyword == "Subtype") {

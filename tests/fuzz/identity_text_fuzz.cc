@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   nb::VersionRecord record;
   record.RawIdentity.assign(reinterpret_cast<const char*>(data), size);
   nb::ParseIdentityText(&record);
-  // 29 characters of at most 4 UTF-8 bytes each.
-  if (record.Controller.size() > 4 * 29 || record.Version.size() > 4 * 29) std::abort();
+  // 29 characters of at most 3 UTF-8 bytes each (Windows-1252 decodes to the BMP).
+  if (record.Controller.size() > 3 * 29 || record.Version.size() > 3 * 29) std::abort();
   return 0;
 }

@@ -307,10 +307,12 @@ TEST_F(DbaseTableTest, InvalidIndexesAreDetected) {
   const Case cases[] = {
       {"foreign magic", [](std::string* m, std::string*) { (*m)[0] = 'X'; }, true},
       {"header byte flipped", [](std::string* m, std::string*) { (*m)[40] ^= 1; }, true},
+      // Pages are checked as they are read, not by the open.
       {"last page flipped", [](std::string* m, std::string*) { (*m)[m->size() - 100] ^= 1; },
-       true},
+       false},
       {"first page flipped", [](std::string* m, std::string*) { (*m)[520] ^= 1; }, false},
-      {"truncated", [](std::string* m, std::string*) { m->resize(m->size() - 1); }, true},
+      {"page count flipped", [](std::string* m, std::string*) { (*m)[512] ^= 1; }, false},
+      {"truncated", [](std::string* m, std::string*) { m->resize(m->size() - 1); }, false},
       {"empty", [](std::string* m, std::string*) { m->clear(); }, true},
       {"stale record count",
        [](std::string*, std::string* d) {

@@ -242,6 +242,42 @@ TEST_F(HiveTest, MachineHiveThatMayNotBeWrittenRefusesWithAccessDenied) {
   EXPECT_EQ(kRegAccessDenied, batch.Commit());
 }
 
+TEST_F(HiveTest, HivePathsFollowTheEnvironment) {
+  std::string saved[4];
+  const char* names[4] = {"NBCAPI_USER_HIVE", "NBCAPI_MACHINE_HIVE", "XDG_CONFIG_HOME", "HOME"};
+  for (int i = 0; i < 4; ++i) saved[i] = std::getenv(names[i]);
+  struct Case {
+    const char* name;
+    const char* env[4];  // null: unset
+    std::string user, machine;
+  } cases[] = {
+      {"explicit", {"/u/h.reg", "/m/h.reg", "/x", "/home/a"}, "/u/h.reg", "/m/h.reg"},
+      {"XDG folder", {nullptr, nullptr, "/x", "/home/a"}, "/x/Kemlo/registry.reg",
+       "/etc/Kemlo/registry.reg"},
+      {"below HOME", {nullptr, nullptr, nullptr, "/home/a"}, "/home/a/.config/Kemlo/registry.reg",
+       "/etc/Kemlo/registry.reg"},
+      {"relative XDG folder", {nullptr, nullptr, "x", "/home/a"},
+       "/home/a/.config/Kemlo/registry.reg", "/etc/Kemlo/registry.reg"},
+      {"no absolute folder", {nullptr, nullptr, nullptr, "rel"}, "", "/etc/Kemlo/registry.reg"},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 4; ++i) {
+      if (c.env[i] != nullptr) {
+        setenv(names[i], c.env[i], 1);
+      } else {
+        unsetenv(names[i]);
+      }
+    }
+    EXPECT_EQ(c.user, HivePath(HiveRoot::kCurrentUser)) << c.name;
+    EXPECT_EQ(c.machine, HivePath(HiveRoot::kLocalMachine)) << c.name;
+  }
+  // Without a per-user hive nothing is written anywhere.
+  RegKey key;
+  EXPECT_EQ(kRegAccessDenied, RegKey::Create(HiveRoot::kCurrentUser, "K", &key));
+  EXPECT_EQ(kRegNotFound, RegKey::Open(HiveRoot::kCurrentUser, "K", RegAccess::kRead, &key));
+  for (int i = 0; i < 4; ++i) setenv(names[i], saved[i].c_str(), 1);
+}
+
 TEST_F(HiveTest, UserHiveIsPrivateToItsUser) {
   RegKey key;
   ASSERT_EQ(kRegOk, RegKey::Create(HiveRoot::kCurrentUser, "K", &key));

@@ -38,10 +38,8 @@ TEST(IdentityTextTest, Cases) {
       {"first character of a value kept", "$Version:  ", true,
        {"old-c", "old-s", "old-u", " ", "old-d"}},
       {"empty value", "$Version:", true, {"old-c", "old-s", "old-u", "", "old-d"}},
-      {"29 characters, not bytes",
-       "$Type: \xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"
-       "abcdefghijklmnopqrstuvwxyz",
-       true,
+      {"code page converted after the cut",
+       "$Type: \xE4\xE4\xE4\xE4\xE4\xE4\xE4\xE4\xE4\xE4" "abcdefghijklmnopqrstuvwxyz", true,
        {"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"
         "abcdefghijklmnopqrs",
         "old-s", "old-u", "old-v", "old-d"}},
