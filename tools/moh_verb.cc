@@ -13,6 +13,7 @@
 
 #include "nbcapi/update/update_file.h"
 #include "nbcapi/update/wave_converter.h"
+#include "tools/moh_options.h"
 #include "tools/verb.h"
 
 namespace nb::tool {
@@ -24,26 +25,15 @@ int RunMoh(const Args& args) {
   if (args.words.size() < 3) return UsageError(kUsage);
   const std::string& command = args.words[0];
   if (command != "convert" && command != "alaw") return UsageError(kUsage);
-  bool four_khz = false;
-  int type = 3;
-  for (size_t i = 3; i < args.words.size(); ++i) {
-    const std::string& w = args.words[i];
-    if (w == "--4khz") {
-      four_khz = true;
-    } else if (w == "--type" && command == "convert" && i + 1 < args.words.size()) {
-      const std::string& t = args.words[++i];
-      if (t.size() != 1 || t[0] < '0' || t[0] > '3') return UsageError("--type takes 0 to 3");
-      type = t[0] - '0';
-    } else {
-      return UsageError(kUsage);
-    }
-  }
+  MohOptions options;
+  int rc = ParseMohOptions(args.words, 3, command == "convert", kUsage, &options);
+  if (rc != kExitOk) return rc;
   CWaveConverter converter;
   if (!converter.ReadWaveFile(args.words[1])) {
     std::fprintf(stderr, "nbctl: cannot read %s\n", args.words[1].c_str());
     return kExitFailed;
   }
-  const int count = converter.Convert(four_khz);
+  const int count = converter.Convert(options.four_khz);
   if (count == 0) {
     std::fprintf(stderr, "nbctl: %s: no samples (wave code %d%s%s)\n", args.words[1].c_str(),
                  converter.LastWaveCode(), converter.LastError().empty() ? "" : ", ",
@@ -51,11 +41,7 @@ int RunMoh(const Args& args) {
   }
   bool written;
   if (command == "convert") {
-    CUpdateFile file(converter.Samples().data(), converter.Samples().size());
-    file.SetWaveType(type);
-    file.AddWaveUpdate();
-    file.AddEndRecords();
-    written = file.WriteBlocks(args.words[2]);
+    written = MakeMohFile(converter.Samples(), options.type)->WriteBlocks(args.words[2]);
   } else {
     std::ofstream out(args.words[2], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(converter.Samples().data()),

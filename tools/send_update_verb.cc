@@ -14,6 +14,7 @@
 #include "nbcapi/update/update_thread.h"
 #include "nbcapi/update/wave_converter.h"
 #include "tools/device_link.h"
+#include "tools/moh_options.h"
 #include "tools/verb.h"
 
 namespace nb::tool {
@@ -92,33 +93,19 @@ int RunSendUpdate(const Args& args) {
 int RunSendMoh(const Args& args) {
   constexpr char kUsage[] = "usage: send-moh WAV [--4khz] [--type N]";
   if (args.words.empty()) return UsageError(kUsage);
-  bool four_khz = false;
-  int type = 3;
-  for (size_t i = 1; i < args.words.size(); ++i) {
-    const std::string& w = args.words[i];
-    if (w == "--4khz") {
-      four_khz = true;
-    } else if (w == "--type" && i + 1 < args.words.size()) {
-      const std::string& t = args.words[++i];
-      if (t.size() != 1 || t[0] < '0' || t[0] > '3') return UsageError("--type takes 0 to 3");
-      type = t[0] - '0';
-    } else {
-      return UsageError(kUsage);
-    }
-  }
+  MohOptions options;
+  int rc = ParseMohOptions(args.words, 1, true, kUsage, &options);
+  if (rc != kExitOk) return rc;
   CWaveConverter converter;
   if (!converter.ReadWaveFile(args.words[0])) {
     std::fprintf(stderr, "nbctl: cannot read %s\n", args.words[0].c_str());
     return kExitFailed;
   }
   // A conversion that yields nothing sends the block of silence.
-  const int count = converter.Convert(four_khz);
+  const int count = converter.Convert(options.four_khz);
   if (count == 0) std::fprintf(stderr, "nbctl: no samples, sending silence\n");
-  auto file = std::make_unique<CUpdateFile>(converter.Samples().data(), converter.Samples().size());
-  file->SetWaveType(type);
-  file->AddWaveUpdate();
-  file->AddEndRecords();
-  return Run(args, std::move(file), CUpdateThread::kMusicOnHold, "");
+  return Run(args, MakeMohFile(converter.Samples(), options.type), CUpdateThread::kMusicOnHold,
+             "");
 }
 
 }  // namespace
