@@ -24,7 +24,7 @@
 
 namespace nb::sim {
 
-class LineIo {
+class LineIo : public OutputLine {
  public:
   static constexpr int64_t kPcXoffLimitMs = 3000;
 
@@ -32,7 +32,7 @@ class LineIo {
 
   // `baud` 0: no pacing.
   LineIo(Transport* transport, int baud);
-  ~LineIo();  // stops
+  ~LineIo() override;  // stops
   LineIo(const LineIo&) = delete;
   LineIo& operator=(const LineIo&) = delete;
 
@@ -42,11 +42,8 @@ class LineIo {
   // Stops both threads; queued bytes are dropped and their events set.
   void Stop();
 
-  // Queues bytes to go out no earlier than `due_ms` (Clock::NowMs time).
-  // `done`, when given, is set once the bytes are written (or dropped).
-  void Send(Bytes bytes, int64_t due_ms, std::shared_ptr<Event> done);
-
-  uint64_t BytesWritten() const;
+  void Send(Bytes bytes, int64_t due_ms, std::shared_ptr<Event> done) override;
+  uint64_t BytesWritten() const override;
 
  private:
   struct Item {

@@ -63,7 +63,7 @@ WireTime WireTime::Now() {
   return w;
 }
 
-ProtocolEngine::ProtocolEngine(LineIo* line, DeviceState state, EngineConfig config)
+ProtocolEngine::ProtocolEngine(OutputLine* line, DeviceState state, EngineConfig config)
     : line_(line), state_(std::move(state)), config_(std::move(config)),
       random_(static_cast<uint32_t>(Clock::NowMs())) {}
 

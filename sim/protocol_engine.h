@@ -28,7 +28,7 @@
 #include "nbcapi/platform/mutex.h"
 #include "sim/device_state.h"
 #include "sim/frames.h"
-#include "sim/line_io.h"
+#include "sim/transport.h"
 #include "sim/update_receiver.h"
 
 namespace nb::sim {
@@ -54,7 +54,7 @@ class ProtocolEngine {
   static constexpr uint8_t kStatusBadData = 2;
   static constexpr size_t kReceivedKept = 32;
 
-  ProtocolEngine(LineIo* line, DeviceState state, EngineConfig config);
+  ProtocolEngine(OutputLine* line, DeviceState state, EngineConfig config);
   ~ProtocolEngine();  // stops the worker
   ProtocolEngine(const ProtocolEngine&) = delete;
   ProtocolEngine& operator=(const ProtocolEngine&) = delete;
@@ -127,7 +127,7 @@ class ProtocolEngine {
   bool Restarting() const REQUIRES(mu_);
   void WorkerLoop();
 
-  LineIo* const line_;
+  OutputLine* const line_;
   Mutex mu_;
   std::condition_variable_any cv_;
   std::thread worker_;

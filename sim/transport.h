@@ -6,6 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "nbcapi/platform/event.h"
 
 namespace nb::sim {
 
@@ -22,6 +26,20 @@ class Transport {
   // Writes all bytes unless `stop_fd` becomes readable first. Returns false
   // when stopped or failed. Called from one writer thread only.
   virtual bool Write(const uint8_t* data, size_t size, int stop_fd) = 0;
+};
+
+// Where the protocol engine puts its bytes (LineIo over a transport). To run
+// the engine on a second transport, give it a LineIo of its own, feed that
+// line's receiver into ProtocolEngine::OnBytes, and hand the engine an
+// OutputLine that sends on the line the PC is using.
+class OutputLine {
+ public:
+  virtual ~OutputLine() = default;
+  // Queues bytes to go out whole, no earlier than `due_ms` (Clock::NowMs
+  // time); `done`, when given, is set once they are written or dropped.
+  // Any thread.
+  virtual void Send(std::vector<uint8_t> bytes, int64_t due_ms, std::shared_ptr<Event> done) = 0;
+  virtual uint64_t BytesWritten() const = 0;
 };
 
 }  // namespace nb::sim

@@ -21,6 +21,12 @@ std::string ProductFolder(int special_folder, const std::string& sub_path) {
   return folder;
 }
 
+std::string DwordBytes(uint32_t value) {
+  std::string b(4, '\0');
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  return b;
+}
+
 }  // namespace
 
 void CRegistryStore::SetModelName(const std::string& model) {
@@ -143,14 +149,6 @@ long CRegistryStore::WriteMachineText(std::string_view section, std::string_view
   }
   return rc;
 }
-
-namespace {
-std::string DwordBytes(uint32_t value) {
-  std::string b(4, '\0');
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  return b;
-}
-}  // namespace
 
 long CRegistryStore::WriteDword(std::string_view section, std::string_view name,
                                 uint32_t value) const {

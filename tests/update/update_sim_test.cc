@@ -200,7 +200,7 @@ TEST_F(UpdateSimTest, FailureRows) {
   } cases[] = {
       {"no file",
        [](UpdateSimTest*) { return testing::PrivateWorld::Dir("update_sim") + "/none.hex"; }, 0,
-       0, false},
+       0, false, false},
       {"file that does not parse",
        [](UpdateSimTest*) {
          std::string p = testing::PrivateWorld::Dir("update_sim") + "/bad.hex";
