@@ -108,7 +108,8 @@ class Parser {
       } else if (t[0] == '"' || t[0] == '@') {
         std::string joined(t);
         // A hex list continues over lines that end in a backslash.
-        while (!joined.empty() && joined.back() == '\\' && IsHexLine(joined)) {
+        const bool hex = IsHexLine(joined);
+        while (hex && !joined.empty() && joined.back() == '\\') {
           joined.pop_back();
           std::string next;
           if (!NextLine(&next)) return Fail("a continued line ends the file");
