@@ -7,10 +7,36 @@ import javax.swing.JOptionPane;
  *
  * <p>Results are 32-bit integers: 0 or a count for success, negative for failure.
  * -6 means the library is not initialised ({@link #InitPort} not called, or
- * {@link #Exit} already called); -8 that an exception was caught at the entry
- * point. An argument the native side cannot use (a {@code null} array or string,
- * or an array shorter than the entry point needs) gives -4 and changes nothing;
- * no argument can crash the JVM.
+ * {@link #Exit} already called), except where a method has a result of its own
+ * for that: {@link #SaveAllSettings} gives -1, {@link #Exit} -1. The value
+ * store methods ({@code SpeichereNb*}, {@code LeseNb*}) give -6 only before the
+ * first {@link #InitPort}: the registry store outlives {@link #Exit}. -8 means
+ * that an exception was caught at the entry point. No argument can crash the
+ * JVM, and no Java exception is left pending.
+ *
+ * <p>Bad arguments give -4 and change nothing, neither on the device nor in the
+ * store: a {@code null} array, or an array shorter than the values the method
+ * writes or reads (N is the number of extensions, 2 or 4):
+ * <ul>
+ *   <li>output arrays: GetAlleMsn 10; GetAnschlussBezeichnung, GetAmtsHolung,
+ *       GetCallWaitingProtection, GetAnrufBeantworterRundruf, GetClipClir,
+ *       GetInterneRufUmleitung, GetRingLock and the two boolean arrays of GetMisc N;
+ *       GetMsns 3N; GetKurzwahlen 40 each; GetStatistikDaten 13N;
+ *       GetExterneRufUmleitung 10 each; Ident 6;
+ *   <li>input arrays that need every element: SetAmtsHolung,
+ *       SetCallWaitingProtection, SetClipClir, SetRingLock and SetMisc N each;
+ *   <li>input arrays whose missing elements count as empty, false or 0 (SetAlleMsn,
+ *       SetMsns, SetAnschlussBezeichnung, SetAnrufBeantworter,
+ *       SetAnrufBeantworterRundruf, SetInterneRufUmleitung, SetKurzwahlen,
+ *       SetExterneRufUmleitung) may be shorter, but not {@code null};
+ *   <li>Waehle with a {@code null} number; a number over 30 characters is
+ *       refused by the library with -4 as well (nothing is dialled).
+ * </ul>
+ * GetEndGeraeteTyp and SetEndGeraeteTyp keep their own codes: -2 / -1 when the
+ * first / second output array is {@code null} or shorter than N, and -1 / -2
+ * for an empty (or {@code null}) first / second input array. A {@code null}
+ * string counts as an empty one; arrays longer than needed are read only as far
+ * as needed. GetMsns gives -2 while MSN detection runs.
  *
  * <p>Entry points are meant to be called by one Java thread at a time.
  */

@@ -46,6 +46,16 @@ class LifecycleTest {
       {"SetEndGeraeteTyp", -6, (IntSupplier) () -> nb.SetEndGeraeteTyp(new int[4], new int[4])},
       {"WerksEinstellungen", -6, (IntSupplier) nb::WerksEinstellungen},
       {"Ident", -6, (IntSupplier) () -> nb.Ident(new String[6])},
+      {"Waehle", -6, (IntSupplier) () -> nb.Waehle(1, 0, "123")},
+      {"Auflegen", -6, (IntSupplier) () -> nb.Auflegen(1, 0)},
+      {"GetMsns", -6, (IntSupplier) () -> nb.GetMsns(new String[12])},
+      {"SetClipClir", -6, (IntSupplier) () -> nb.SetClipClir(new boolean[4], new boolean[4],
+                                                           new boolean[4], new boolean[4])},
+      {"GetAnrufBeantworter", -6, (IntSupplier) nb::GetAnrufBeantworter},
+      {"GetExterneRufUmleitung", -6, (IntSupplier) () -> nb.GetExterneRufUmleitung(
+          new String[10], new String[10], new int[10])},
+      {"StartMsnErmittlung", -6, (IntSupplier) nb::StartMsnErmittlung},
+      {"BeendeMsnErmittlung", -6, (IntSupplier) nb::BeendeMsnErmittlung},
     };
   }
 
@@ -217,6 +227,38 @@ class LifecycleTest {
          (IntSupplier) () -> nb.SetEndGeraeteTyp(new int[4], new int[0])},
         {"Ident null", -4, (IntSupplier) () -> nb.Ident(null)},
         {"Ident 5", -4, (IntSupplier) () -> nb.Ident(new String[5])},
+        {"Waehle null", -4, (IntSupplier) () -> nb.Waehle(1, 0, null)},
+        {"GetMsns 5", -4, (IntSupplier) () -> nb.GetMsns(new String[5])},
+        {"SetMsns null", -4, (IntSupplier) () -> nb.SetMsns(null)},
+        {"GetAmtsHolung 1", -4, (IntSupplier) () -> nb.GetAmtsHolung(new boolean[1])},
+        {"SetAmtsHolung null", -4, (IntSupplier) () -> nb.SetAmtsHolung(null)},
+        {"SetCallWaitingProtection 1", -4,
+         (IntSupplier) () -> nb.SetCallWaitingProtection(new boolean[1])},
+        {"SetAnrufBeantworter null", -4, (IntSupplier) () -> nb.SetAnrufBeantworter(null)},
+        {"GetAnrufBeantworterRundruf short", -4,
+         (IntSupplier) () -> nb.GetAnrufBeantworterRundruf(new boolean[2], new boolean[1])},
+        {"SetClipClir one short", -4, (IntSupplier) () -> nb.SetClipClir(
+            new boolean[2], new boolean[2], new boolean[1], new boolean[2])},
+        {"GetClipClir null", -4, (IntSupplier) () -> nb.GetClipClir(
+            new boolean[2], null, new boolean[2], new boolean[2])},
+        {"GetInterneRufUmleitung short", -4,
+         (IntSupplier) () -> nb.GetInterneRufUmleitung(new String[2], new int[1])},
+        {"SetInterneRufUmleitung null", -4,
+         (IntSupplier) () -> nb.SetInterneRufUmleitung(new String[2], null)},
+        {"GetKurzwahlen 39", -4,
+         (IntSupplier) () -> nb.GetKurzwahlen(new String[40], new String[39])},
+        {"SetKurzwahlen null", -4, (IntSupplier) () -> nb.SetKurzwahlen(null, new String[1])},
+        {"GetRingLock null", -4, (IntSupplier) () -> nb.GetRingLock(null)},
+        {"SetRingLock 1", -4, (IntSupplier) () -> nb.SetRingLock(new String[1])},
+        {"GetMisc short", -4, (IntSupplier) () -> nb.GetMisc(null, null, null, new boolean[2],
+                                                              new boolean[0])},
+        {"SetMisc short", -4, (IntSupplier) () -> nb.SetMisc(new int[2], new int[2], new int[1],
+                                                              new boolean[2], new boolean[2])},
+        {"GetStatistikDaten 25", -4, (IntSupplier) () -> nb.GetStatistikDaten(new int[25])},
+        {"GetExterneRufUmleitung 9", -4, (IntSupplier) () -> nb.GetExterneRufUmleitung(
+            new String[10], new String[9], new int[10])},
+        {"SetExterneRufUmleitung null", -4,
+         (IntSupplier) () -> nb.SetExterneRufUmleitung(new String[10], new String[10], null)},
       };
       assertCalls("bad argument", cases);
       assertTrue(Arrays.stream(nine).allMatch(s -> s == null), "a refused array stays untouched");

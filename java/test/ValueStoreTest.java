@@ -89,8 +89,20 @@ class ValueStoreTest {
     assertTrue(machine.contains("\"Width\"=dword:00000280"), machine);
   }
 
+  /** The record count in a dBASE table's header (bytes 4 to 7, little-endian). */
+  private static long dbfRecords(String file) throws Exception {
+    byte[] b = Files.readAllBytes(World.dataFolder("Merak Quattro").resolve(file));
+    return (b[4] & 0xFFL) | (b[5] & 0xFFL) << 8 | (b[6] & 0xFFL) << 16 | (b[7] & 0xFFL) << 24;
+  }
+
+  private static void awaitRecords(String file, long n) throws Exception {
+    long until = System.currentTimeMillis() + 10_000;
+    while (dbfRecords(file) != n && System.currentTimeMillis() < until) Thread.sleep(50);
+    assertEquals(n, dbfRecords(file), file);
+  }
+
   @Test
-  @Order(4)
+  @Order(5)
   void factoryResetClearsDeviceListsLcrFileUserKeyMsnsAndTerminalTypes() throws Exception {
     nb.SetAnzahlNebenstellen(4, 0);
     String[] msns = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
@@ -101,7 +113,17 @@ class ValueStoreTest {
     Files.writeString(lcr, "x");
     assertEquals(0, nb.SpeichereNbString(false, "Files", "LcrFile", lcr.toString()));
 
+    // A call and a connection reported by the device reach the two tables.
+    sim.ok("ring 0 0301234");
+    sim.ok("idle 0");
+    sim.ok("charge 1 0309876 12 95");
+    awaitRecords("Anrufe.dbf", 1);
+    awaitRecords("Entgelte.dbf", 1);
+
     assertEquals(0, nb.WerksEinstellungen());
+
+    assertEquals(0, dbfRecords("Anrufe.dbf"), "the call list is empty");
+    assertEquals(0, dbfRecords("Entgelte.dbf"), "the charge list is empty");
 
     assertEquals(1, sim.counter("factory_resets"));
     assertFalse(Files.exists(lcr), "the LCR file named machine-wide is deleted");

@@ -1,4 +1,4 @@
-// The identification entry point.
+// Entry points of identification and dialling.
 #include <jni.h>
 
 #include <array>
@@ -25,6 +25,18 @@ JNIEXPORT jint JNICALL Java_NbCapi_Ident(JNIEnv* env, jobject, jobjectArray fiel
     }
     return result;
   });
+}
+
+JNIEXPORT jint JNICALL Java_NbCapi_Waehle(JNIEnv* env, jobject, jint extension, jint,
+                                         jstring number) {
+  return Guard(env, [&] {
+    if (number == nullptr) return static_cast<int>(kEntryBadArgument);
+    return nb::Waehle(extension, nb::jni::ToUtf8(env, number));
+  });
+}
+
+JNIEXPORT jint JNICALL Java_NbCapi_Auflegen(JNIEnv* env, jobject, jint extension, jint) {
+  return Guard(env, [&] { return nb::Auflegen(extension); });
 }
 
 }  // extern "C"

@@ -67,6 +67,9 @@ int LibraryState::InitPort(int model) {
   calls_ = std::make_unique<CIncomingCallList>();
   // Count closes the table again, without compacting it.
   if (calls_->Open(settings_->Files.IncomingCallFile)) calls_->Count();
+
+  port_->SetIncomingCallSink(&sinks_);
+  port_->SetChargeSink(&sinks_);
   return result;
 }
 
@@ -104,6 +107,8 @@ int LibraryState::Exit() {
       NbLog("Ende: Gesammelte ExDiv Texte:");
       port_->SaveSettings(1);
       port_->CloseLink();
+      port_->SetIncomingCallSink(nullptr);
+      port_->SetChargeSink(nullptr);
       port_.reset();
     }
     if (charges_ != nullptr) {
@@ -134,6 +139,16 @@ int LibraryState::Exit() {
     return kEntryException;
   }
   return -1;
+}
+
+// The lists exist whenever the sinks are connected: they are created before
+// and destroyed after the port object.
+void LibraryState::ListSinks::AddIncomingCall(const CIncomingCall& call) {
+  if (state_->calls_ != nullptr) state_->calls_->Add(call);
+}
+
+void LibraryState::ListSinks::AddCharge(const CChargeRecord& charge) {
+  if (state_->charges_ != nullptr) state_->charges_->Add(charge);
 }
 
 int LibraryState::SaveAllSettings() {

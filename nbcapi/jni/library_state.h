@@ -22,7 +22,8 @@
 #include "nbcapi/common/system_environment.h"
 #include "nbcapi/config/registry_store.h"
 #include "nbcapi/config/settings.h"
-#include "nbcapi/device/orbis_port.h"
+#include "nbcapi/device/call_sinks.h"
+#include "nbcapi/device/orbis_port_dll.h"
 
 namespace nb {
 
@@ -39,7 +40,7 @@ enum EntryResult : int {
 
 class LibraryState {
  public:
-  using PortObject = COrbisPort;
+  using PortObject = COrbisPortDll;
 
   LibraryState() = default;
   LibraryState(const LibraryState&) = delete;
@@ -81,7 +82,20 @@ class LibraryState {
   std::string last_update_file;
 
  private:
+  // Hands the port's calls and charges to the two lists (reader thread).
+  class ListSinks : public IncomingCallSink, public ChargeSink {
+   public:
+    explicit ListSinks(LibraryState* state) : state_(state) {}
+    void AddIncomingCall(const CIncomingCall& call) override;
+    void AddCharge(const CChargeRecord& charge) override;
+
+   private:
+    LibraryState* state_;
+  };
+
   void Create(int model);
+
+  ListSinks sinks_{this};
 
   std::unique_ptr<PortObject> port_;
   std::unique_ptr<CSystemEnvironment> environment_;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "nbcapi/jni/diversion_entries.h"
 #include "nbcapi/jni/library_state.h"
 
 namespace nb {
@@ -37,6 +38,10 @@ long WriteUserDword(const std::string& section, const std::string& name, uint32_
 int GetAlleMsn(std::array<std::string, kMsnListSize>* msns) {
   NbLog("Java_NbCapi_GetAlleMsn()");
   if (!Ready()) return kEntryNotInitialised;
+  if (Library().detection_active) {
+    *msns = DetectedMsns();
+    return 0;
+  }
   long sum = 0;
   for (int i = 0; i < kMsnListSize; ++i) {
     std::string text;

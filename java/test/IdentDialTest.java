@@ -2,13 +2,15 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
+import java.util.List;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
 
-/** Identification of the device through Ident. */
-class IdentTest {
+/** Identification of the device, dialling and hanging up. */
+class IdentDialTest {
   private static Sim sim;
   private static Path log;
   private static final NbCapi nb = new NbCapi();
@@ -61,6 +63,49 @@ class IdentTest {
       String[] fields = new String[6];
       assertEquals(-1, nb.Ident(fields));
       assertEquals(null, fields[0]);
+    } finally {
+      sim.ok("fault none");
+    }
+  }
+
+  private static String hex(String ascii) {
+    StringBuilder b = new StringBuilder();
+    for (byte c : ascii.getBytes(StandardCharsets.ISO_8859_1)) b.append(String.format("%02x", c));
+    return b.toString();
+  }
+
+  @Test
+  void dialDataCarriesTheExtensionAndTheZeroPaddedNumberThenWaits() throws Exception {
+    String n25 = "0123456789012345678901234";
+    // {extension argument, number, expected payload, expected result}
+    Object[][] cases = {
+      {2, "0123456789", "ff8002" + hex("0123456789") + "00".repeat(10), 0},
+      {1, n25, "ff8001" + hex(n25) + "00".repeat(5), 0},
+      {0x103, "12345678901234567890", "ff8003" + hex("12345678901234567890"), 0},
+    };
+    for (Object[] c : cases) {
+      long start = System.nanoTime();
+      int result = nb.Waehle((int) c[0], 0, (String) c[1]);
+      long ms = (System.nanoTime() - start) / 1_000_000;
+      assertEquals((int) c[3], result, (String) c[1]);
+      List<String> rx = sim.received();
+      assertEquals(c[2], rx.get(rx.size() - 1), (String) c[1]);
+      assertTrue(ms >= 1000, "the 10 s pause at scale 0.1, took " + ms + " ms");
+    }
+    long before = sim.counter("frames_in");
+    assertEquals(-4, nb.Waehle(1, 0, "0123456789012345678901234567890"), "31 characters");
+    assertEquals(before, sim.counter("frames_in"), "nothing sent");
+  }
+
+  @Test
+  void hangUpSendsTheExtensionAlone() throws Exception {
+    assertEquals(1, nb.Auflegen(3, 0));
+    List<String> rx = sim.received();
+    assertEquals("ff8003", rx.get(rx.size() - 1));
+    sim.ok("fault silent");
+    try {
+      assertEquals(0, nb.Auflegen(3, 0));
+      assertEquals(-1, nb.Waehle(2, 0, "0301"), "no answer");
     } finally {
       sim.ok("fault none");
     }
