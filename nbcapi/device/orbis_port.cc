@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "nbcapi/common/debug_log.h"
+#include "nbcapi/common/link_exception.h"
 #include "nbcapi/common/messages.h"
 #include "nbcapi/common/text_codec.h"
 #include "nbcapi/platform/clock.h"
@@ -302,18 +303,41 @@ int COrbisPort::ResetController(int reconnect) {
   return ReconnectAfterReset() ? 1 : 0;
 }
 
-bool COrbisPort::ReconnectAfterReset() {
+void COrbisPort::CapiShutDownChannel() {
+  if (capi_ == nullptr) return;
   if (capi_->State() == CapiPath::kChannelOpen) capi_->CloseChannel();
   capi_->StopListening();
+}
+
+void COrbisPort::CapiRelease() {
+  if (capi_ != nullptr) capi_->CloseApplication();
+}
+
+bool COrbisPort::CapiWait() { return capi_ != nullptr && capi_->WaitForCapi(); }
+
+bool COrbisPort::CapiRegister() {
+  if (capi_ == nullptr) return false;
+  try {
+    if (!capi_->OpenApplication()) return false;
+  } catch (const CLinkException&) {
+    return false;
+  }
+  return pipe_link_.IsOpen() || pipe_link_.Open() == kPortOpened;
+}
+
+bool COrbisPort::CapiOpenChannelWithRetry() {
+  return capi_ != nullptr && capi_->OpenChannelWithRetry();
+}
+
+bool COrbisPort::ReconnectAfterReset() {
+  CapiShutDownChannel();
   capi_->ForceCloseApplication();
   if (pipe_link_.IsOpen()) pipe_link_.Close();
   Clock::SleepMs(2000);
   Clock::SleepMs(5000);
-  if (!capi_->WaitForCapi()) return false;
-  if (!capi_->OpenApplication()) return false;
-  if (pipe_link_.Open() != kPortOpened) return false;
+  if (!CapiWait() || !CapiRegister()) return false;
   Deadline reopen(30000);
-  while (!capi_->OpenChannelWithRetry()) {
+  while (!CapiOpenChannelWithRetry()) {
     if (reopen.Expired()) return false;
     Clock::SleepMs(1000);
   }
@@ -321,7 +345,7 @@ bool COrbisPort::ReconnectAfterReset() {
     while (Transmit(reqIdent, nullptr, 0, 2000) != 0) {
       if (reopen.Expired()) return false;
     }
-  } catch (const CPortException&) {
+  } catch (const CLinkException&) {
     return false;
   }
   return true;

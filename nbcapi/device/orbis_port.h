@@ -117,6 +117,22 @@ class COrbisPort : public CSerialReceiver, public MessageSink {
   // waits for it to come back. 1 on success, 0 on failure.
   int ResetController(int reconnect);
 
+  // The CAPI link taken down and built up again around the device's restart
+  // (the update procedure and the reconnect after a reset). Without CAPI the
+  // steps do nothing and fail.
+  // Closes the channel when it is open, then stops listening.
+  void CapiShutDownChannel();
+  // Releases the CAPI application (its receive thread stops). The pipe link
+  // stays open for the next registration's bytes.
+  void CapiRelease();
+  // Waits (up to 25 s) for a CAPI with a controller.
+  bool CapiWait();
+  // Registers the application again and opens the pipe link where it is not
+  // open; false when either fails (a CAPI exception counts as failure).
+  bool CapiRegister();
+  // Listens again and opens the channel, with the channel's own retries.
+  bool CapiOpenChannelWithRetry();
+
   // Update steps.
   bool InitUpdate(uint8_t step);
   bool InitUpdateQuiet(uint8_t step);

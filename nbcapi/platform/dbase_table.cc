@@ -45,6 +45,8 @@ bool KnownVersion(uint8_t v) { return (v & 0x07) == 0x03 || v == 0x30 || v == 0x
 
 // Chunk size for whole-table reads (pack, index builds).
 constexpr size_t kReadChunk = 1 << 20;
+// Tables up to this size are read whole for a listing in key order.
+constexpr uint64_t kCacheLimit = 16 << 20;
 
 
 }  // namespace
@@ -281,6 +283,9 @@ int Table::Close() {
   index_.reset();
   selected_ = nullptr;
   order_valid_ = false;
+  cache_count_ = 0;
+  cache_.clear();
+  cache_.shrink_to_fit();
   if (close(fd_) != 0 && rc == kOk) rc = kErrClose;
   fd_ = -1;
   return rc == kOk ? kOk : Fail(rc);
@@ -340,6 +345,7 @@ int Table::ReopenFile() {
   ino_ = st.st_ino;
   recno_ = 0;
   order_valid_ = false;
+  cache_count_ = 0;
   if (index_) index_->file_.reset();
   return kOk;
 }
@@ -549,6 +555,17 @@ int Table::LoadOrder() {
     UnlockUpdate();
     return Fail(kErrIndex);
   }
+  // The records too, while they are few enough: a listing in key order then
+  // reads them from memory instead of one read per record. They are as of
+  // this moment, like the keys.
+  cache_count_ = 0;
+  uint64_t bytes = static_cast<uint64_t>(count_) * record_.size();
+  if (bytes <= kCacheLimit) {
+    cache_.resize(static_cast<size_t>(bytes));
+    if (bytes == 0 || PreadAll(fd_, cache_.data(), cache_.size(), header_length_)) {
+      cache_count_ = count_;
+    }
+  }
   UnlockUpdate();
   order_valid_ = true;
   return kOk;
@@ -559,8 +576,16 @@ int Table::StepOrder(size_t from) {
   for (size_t i = from; i < order_.size(); ++i) {
     uint32_t r = order_.recnos[i];
     if (r > count_) continue;  // cut off by a truncated file
-    int rc = LoadRecord(r);
-    if (rc != kOk) return rc;
+    if (r <= cache_count_) {
+      std::memcpy(record_.data(), cache_.data() + static_cast<size_t>(r - 1) * record_.size(),
+                  record_.size());
+      recno_ = r;
+      changed_ = false;
+      appending_ = false;
+    } else {
+      int rc = LoadRecord(r);
+      if (rc != kOk) return rc;
+    }
     if (live_only && Deleted()) continue;
     order_pos_ = i;
     return kOk;
@@ -765,6 +790,7 @@ int Table::Flush() {
 
 int Table::Write(uint32_t recno) {
   if (fd_ < 0) return Fail(kErrParam);
+  cache_count_ = 0;
   if (!writable_) return Fail(kErrWrite);
   int rc = LockUpdate(true);
   if (rc != kOk) return Fail(rc);
@@ -829,6 +855,8 @@ int Table::WriteFlag(uint8_t flag) {
                         static_cast<off_t>(header_length_ +
                                            static_cast<uint64_t>(recno_ - 1) * record_.size()))) {
     rc = kErrWrite;
+  } else if (recno_ <= cache_count_) {
+    cache_[static_cast<size_t>(recno_ - 1) * record_.size()] = flag;
   }
   UnlockUpdate();
   return rc == kOk ? kOk : Fail(rc);
@@ -839,6 +867,7 @@ int Table::Recall() { return WriteFlag(kLiveFlag); }
 
 int Table::Pack() {
   if (fd_ < 0) return Fail(kErrParam);
+  cache_count_ = 0;
   if (!writable_) return Fail(kErrWrite);
   int rc = Flush();
   if (rc != kOk) return rc;

@@ -251,6 +251,9 @@ class Table {
   bool order_valid_ = false;
   size_t order_pos_ = 0;
   bool stale_marked_ = false;
+  // The first cache_count_ records as of the last load of the keys.
+  std::vector<uint8_t> cache_;
+  uint32_t cache_count_ = 0;
 };
 
 }  // namespace nb::dbase

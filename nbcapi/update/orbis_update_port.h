@@ -1,8 +1,7 @@
-// The update procedure's port over the port object: the update steps map onto
-// COrbisPort's, the CAPI steps onto the CAPI path the port was made with.
+// The update procedure's port over the port object: every step maps onto
+// COrbisPort's own.
 #pragma once
 
-#include "nbcapi/device/capi_path.h"
 #include "nbcapi/device/orbis_port.h"
 #include "nbcapi/update/update_port.h"
 
@@ -10,10 +9,8 @@ namespace nb {
 
 class COrbisUpdatePort : public UpdatePort {
  public:
-  // `port` must outlive this object. `capi` is the port's CAPI path, or null
-  // on a PC without CAPI (the CAPI steps then fail).
-  explicit COrbisUpdatePort(COrbisPort* port, CapiPath* capi = nullptr)
-      : port_(port), capi_(capi) {}
+  // `port` must outlive this object.
+  explicit COrbisUpdatePort(COrbisPort* port) : port_(port) {}
 
   bool IsCapiMode() override { return port_->IsCapiLink(); }
   bool InitUpdate(uint8_t type) override { return port_->InitUpdate(type); }
@@ -26,15 +23,14 @@ class COrbisUpdatePort : public UpdatePort {
   bool Identify() override { return port_->Ident(nullptr, true); }
   bool IsBluetooth() override { return port_->IsBtSubtype(); }
 
-  void ShutDownChannel() override;
-  void StopCapi() override;
-  bool WaitForCapi() override;
-  bool RegisterCapi() override;
-  bool OpenWithRetry() override;
+  void ShutDownChannel() override { port_->CapiShutDownChannel(); }
+  void StopCapi() override { port_->CapiRelease(); }
+  bool WaitForCapi() override { return port_->CapiWait(); }
+  bool RegisterCapi() override { return port_->CapiRegister(); }
+  bool OpenWithRetry() override { return port_->CapiOpenChannelWithRetry(); }
 
  private:
   COrbisPort* const port_;
-  CapiPath* const capi_;
 };
 
 }  // namespace nb

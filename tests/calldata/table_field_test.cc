@@ -1,8 +1,12 @@
 #include "nbcapi/calldata/table_field.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <random>
+#include <thread>
 #include <string>
 
 #include "nbcapi/calldata/call_time.h"
@@ -117,6 +121,36 @@ TEST(CallTimeTest, StoredDatesReadBackWithTheirRules) {
   for (const Case& c : cases) {
     EXPECT_EQ(ParseIncomingDate(c.text), c.expect) << c.name;
   }
+}
+
+TEST(CallTimeTest, TimesInADaylightSavingGapMoveAsTheSystemMovesThem) {
+  if (access("/usr/share/zoneinfo/Europe/Berlin", R_OK) != 0) GTEST_SKIP() << "no tzdata";
+  // Central Europe, 2004: clocks went from 02:00 to 03:00 on 28 March and
+  // from 03:00 back to 02:00 on 31 October.
+  const char* old = std::getenv("TZ");
+  std::string saved = old ? old : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  struct Case {
+    const char* text;
+    LocalTime expect;
+  } cases[] = {
+      {"28/03/2004 01/59/59", {2004, 3, 28, 1, 59, 59}},
+      {"28/03/2004 02/30/00", {2004, 3, 28, 3, 30, 0}},
+      {"28/03/2004 03/00/00", {2004, 3, 28, 3, 0, 0}},
+      {"31/10/2004 02/30/00", {2004, 10, 31, 2, 30, 0}},
+      {"15/07/2004 12/00/00", {2004, 7, 15, 12, 0, 0}},
+  };
+  // A fresh thread: the per-thread memory of the year's gaps starts empty.
+  std::thread([&cases] {
+    for (const Case& c : cases) EXPECT_EQ(ParseIncomingDate(c.text), c.expect) << c.text;
+  }).join();
+  if (old) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 TEST(CallTimeTest, ConnectionDatesTakeThePartsAsTheyAre) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,10 @@ class RecordingCapi : public CapiPath {
 };
 
 TEST(OrbisUpdatePortTest, CapiSteps) {
-  COrbisPort port(1);
-  RecordingCapi capi;
-  COrbisUpdatePort update(&port, &capi);
+  auto owned = std::make_unique<RecordingCapi>();
+  RecordingCapi& capi = *owned;
+  COrbisPort port(1, std::move(owned));
+  COrbisUpdatePort update(&port);
   update.ShutDownChannel();
   capi.state = CapiPath::kListening;
   update.ShutDownChannel();  // a channel that is not open is not closed
