@@ -131,6 +131,11 @@ void ControlServer::AcceptLoop() {
         ++it;
       }
     }
+    if (clients_.size() >= kMaxClients) {
+      WriteAll(fd, "error: too many control connections\n");
+      close(fd);
+      continue;
+    }
     clients_.push_back(fd);
     auto done = std::make_shared<std::atomic<bool>>(false);
     threads_.push_back(Client{std::thread([this, fd, done] {

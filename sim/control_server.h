@@ -18,6 +18,8 @@ class ControlServer {
   // Longest command line taken; a longer one gets an error and the
   // connection is closed.
   static constexpr size_t kMaxLine = 64 * 1024;
+  // Connections served at once; one more is told so and closed.
+  static constexpr size_t kMaxClients = 64;
 
   using Handler = std::function<std::string(const std::string& line)>;
 

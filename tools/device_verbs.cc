@@ -414,6 +414,7 @@ int RunWatch(const Args& args) {
   WatchPrinter printer;
   port->SetIncomingCallSink(&printer);
   port->SetChargeSink(&printer);
+  std::fprintf(stderr, "watching; Ctrl-C ends\n");
   std::signal(SIGINT, [](int) { g_stop = 1; });
   std::signal(SIGTERM, [](int) { g_stop = 1; });
   Deadline end(seconds < 0 ? -1 : seconds * 1000);

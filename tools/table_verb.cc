@@ -105,6 +105,9 @@ int Check(const std::string& path) {
   long deleted = 0;
   for (int rc = t->Top(); rc == 0; rc = t->Skip()) deleted += t->Deleted() ? 1 : 0;
   std::printf("table: %s\n", path.c_str());
+  std::printf("version: 0x%02X, language: 0x%02X%s, updated: %04d-%02d-%02d\n", t->version(),
+              t->language(), t->language() == 0x02 ? " (code page 850)" : "", t->updated()[0],
+              t->updated()[1], t->updated()[2]);
   std::printf("records: %ld (%ld deleted)\n", count, deleted);
   std::printf("record width: %zu\n", t->RecWidth());
   std::printf("columns: %zu\n", t->fields().size());

@@ -13,10 +13,12 @@ import org.junit.jupiter.api.Test;
 /** External diversions and the MSN detection built on them. */
 class DiversionTest {
   private Sim sim;
+  private java.nio.file.Path log;
   private final NbCapi nb = new NbCapi();
 
   @BeforeEach
   void start() throws Exception {
+    log = World.enableDebugLog("Datis K200 DSL");
     sim = new Sim(1, "--msns", "0301111,0302222,0303333");
     assertEquals(0, nb.InitPort(7, 0));
   }
@@ -67,6 +69,18 @@ class DiversionTest {
     assertEquals(0, nb.GetExterneRufUmleitung(gotMsns, gotTargets, gotTypes), "no answer");
     assertEquals(0, nb.SetExterneRufUmleitung(msns, targets, types), "nothing confirmed");
     sim.ok("fault none");
+
+    // Exit logs what was written since InitPort between its two marker lines.
+    assertEquals(-1, nb.Exit());
+    String text = World.read(log);
+    int from = text.indexOf("Start Gesammelte ExDiv Texte:");
+    int to = text.indexOf("Ende: Gesammelte ExDiv Texte:");
+    assertTrue(from >= 0 && to > from, text);
+    String gathered = text.substring(from, to);
+    assertTrue(gathered.contains("SetExtDivertData( 0302222, 0172555, Type = 1 )"), gathered);
+    assertTrue(gathered.contains("SetExtDivertData( 0303333, 0999, Type = 3 )"), gathered);
+    assertTrue(text.contains("Msn (0303333), Ziel (0999), Typ (3) Ergebnis 1"), text);
+    assertEquals(0, nb.InitPort(7, 0));
   }
 
   @Test

@@ -95,8 +95,10 @@ bool CIncomingCallList::Delete(uint32_t recno) {
     found = t->Delete() == 0;
     t->Unlock();
   }
-  table_.Close(true);
-  return found;
+  // A pack that fails leaves the record marked but in place, and the numbers
+  // unchanged: that is no success.
+  bool packed = table_.Close(true);
+  return found && packed;
 }
 
 bool CIncomingCallList::DeleteAll() {

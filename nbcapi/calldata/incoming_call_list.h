@@ -44,8 +44,9 @@ class CIncomingCallList {
   // is open.
   int32_t Next(CIncomingCall* call);
   // Deletes record `recno` (physical number) and packs, so the records after
-  // it move down by one. False when there is no such record or the table
-  // cannot be opened. Closes the table.
+  // it move down by one. False when there is no such record, the table
+  // cannot be opened or the pack fails (the record then stays, marked
+  // deleted, until the next pack). Closes the table.
   bool Delete(uint32_t recno);
   // Deletes every record and packs. False only when the table cannot be opened.
   bool DeleteAll();

@@ -310,7 +310,7 @@ int IndexFile::Rewrite(const KeyList& sorted, uint32_t table_records) {
   }
   if (!body.empty() && !PwriteAll(fd_, body.data(), body.size(), kIdxHeaderSize))
     return kErrWrite;
-  if (ftruncate(fd_, static_cast<off_t>(kIdxHeaderSize + body.size())) != 0) return kErrWrite;
+  if (!TruncateFile(fd_, static_cast<off_t>(kIdxHeaderSize + body.size()))) return kErrWrite;
   record_count_ = table_records;
   entry_count_ = n;
   sorted_count_ = n;

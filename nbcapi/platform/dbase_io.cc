@@ -4,9 +4,45 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 namespace nb::dbase {
+
+namespace {
+
+std::atomic<int> g_fail_countdown{0};
+std::atomic<bool> g_fault_injected{false};
+
+// True when this write is the one to fail.
+bool InjectFault() {
+  int n = g_fail_countdown.load(std::memory_order_relaxed);
+  if (n <= 0) return false;
+  if (g_fail_countdown.fetch_sub(1) != 1) return false;
+  g_fault_injected = true;
+  errno = EIO;
+  return true;
+}
+
+}  // namespace
+
+void FailNthWriteForTesting(int n) {
+  g_fault_injected = false;
+  g_fail_countdown = n;
+}
+
+bool WriteFaultInjectedForTesting() { return g_fault_injected.load(); }
+
+bool RenameFile(const char* from, const char* to) {
+  if (InjectFault()) return false;
+  return std::rename(from, to) == 0;
+}
+
+bool TruncateFile(int fd, off_t size) {
+  if (InjectFault()) return false;
+  return ftruncate(fd, size) == 0;
+}
 
 bool PreadAll(int fd, void* buf, size_t size, off_t offset) {
   auto* p = static_cast<uint8_t*>(buf);
@@ -22,6 +58,7 @@ bool PreadAll(int fd, void* buf, size_t size, off_t offset) {
 }
 
 bool PwriteAll(int fd, const void* buf, size_t size, off_t offset) {
+  if (InjectFault()) return false;
   auto* p = static_cast<const uint8_t*>(buf);
   while (size > 0) {
     ssize_t n = pwrite(fd, p, size, offset);

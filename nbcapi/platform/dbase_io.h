@@ -13,6 +13,16 @@ namespace nb::dbase {
 bool PreadAll(int fd, void* buf, size_t size, off_t offset);
 // True when all `size` bytes were written.
 bool PwriteAll(int fd, const void* buf, size_t size, off_t offset);
+// rename(2) and ftruncate(2); true on success.
+bool RenameFile(const char* from, const char* to);
+bool TruncateFile(int fd, off_t size);
+
+// For fault sweeps in tests: the n-th write from now (PwriteAll, RenameFile
+// and TruncateFile count) fails, once; 0 switches this off. The second call
+// tells whether the fault has been injected since it was armed.
+void FailNthWriteForTesting(int n);
+bool WriteFaultInjectedForTesting();
+
 // File size, or -1.
 int64_t FileSize(int fd);
 

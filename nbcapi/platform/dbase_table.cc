@@ -157,6 +157,10 @@ int Table::ReadHeader(int64_t size) {
   uint64_t fit = (static_cast<uint64_t>(size) - header_length) / record_length;
   if (count > fit) count = static_cast<uint32_t>(fit);
   version_ = version;
+  language_ = h[kOffLanguage];
+  updated_[0] = 1900 + h[kOffDate];
+  updated_[1] = h[kOffDate + 1];
+  updated_[2] = h[kOffDate + 2];
   header_length_ = header_length;
   count_ = count;
   fields_ = std::move(fields);
@@ -633,13 +637,11 @@ int Table::Skip() {
     if (order_pos_ >= order_.size()) return kEof;
     return StepOrder(order_pos_ + 1);
   }
-  if (recno_ > count_ && RecCount() < 0) return ctx_->error_code();
+  // At the end of what this handle knew: another handle may have appended.
+  if (recno_ >= count_ && RecCount() < 0) return ctx_->error_code();
   if (recno_ >= count_) {
-    if (RecCount() < 0) return ctx_->error_code();
-    if (recno_ >= count_) {
-      recno_ = count_ + 1;
-      return kEof;
-    }
+    recno_ = count_ + 1;
+    return kEof;
   }
   return LoadRecord(recno_ + 1);
 }
@@ -925,7 +927,7 @@ int Table::Pack() {
     UnlockUpdate();
     return Fail(kErrWrite);
   }
-  if (rename(tmp.c_str(), path_.c_str()) != 0) {
+  if (!RenameFile(tmp.c_str(), path_.c_str())) {
     close(nfd);
     unlink(tmp.c_str());
     UnlockUpdate();

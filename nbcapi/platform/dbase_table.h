@@ -163,6 +163,11 @@ class Table {
   int Close();
 
   const std::string& path() const { return path_; }
+  // Header facts as read at open: version byte, language driver byte, and the
+  // date of the last update (year, month, day).
+  uint8_t version() const { return version_; }
+  uint8_t language() const { return language_; }
+  const int* updated() const { return updated_; }
   const std::vector<std::unique_ptr<Field>>& fields() const { return fields_; }
   Field* GetField(std::string_view name);  // case ignored; null when missing
 
@@ -237,7 +242,9 @@ class Table {
   dev_t dev_ = 0;
   ino_t ino_ = 0;
   size_t header_length_ = 0;
-  uint8_t version_ = kOk;
+  uint8_t version_ = 0;
+  uint8_t language_ = 0;
+  int updated_[3] = {0, 0, 0};
   uint32_t count_ = 0;
   std::vector<std::unique_ptr<Field>> fields_;
   std::vector<uint8_t> record_;

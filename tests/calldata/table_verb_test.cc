@@ -65,6 +65,8 @@ TEST(TableVerbTest, ChecksHeaderColumnsAndIndex) {
   VerbRun r = Nbctl("table check " + path);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("records: 2 (0 deleted)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("version: 0x03, language: 0x02 (code page 850)"), std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("  DATUM      C  19 0\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  ENTG       N   1 0\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("ok, tag T_DATUM, key DATUM, 2 keys"), std::string::npos) << r.out;

@@ -27,7 +27,8 @@ using testing::ScopedMessageCapture;
 
 class OrbisPortSearchTest : public ::testing::Test {
  protected:
-  void SetUp() override { Clock::SetScaleForTesting(0.05); }
+  // Long enough trials that a busy machine cannot blur their order.
+  void SetUp() override { Clock::SetScaleForTesting(0.1); }
   void TearDown() override {
     Clock::SetScaleForTesting(0);
     PrivateWorld::MapComPorts({});

@@ -2,10 +2,15 @@
 // that closes and reopens the port, the shell form of the control client and
 // the line pacing.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -30,7 +35,14 @@ int Shell(const std::string& command, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-using SimRobustnessTest = SimTest;
+class SimRobustnessTest : public SimTest {
+ protected:
+  std::string TextOfIdent() {
+    Bytes a = Ask(0x09);
+    std::string s(a.begin() + 3, a.end());
+    return s.substr(0, s.find('\0'));
+  }
+};
 
 TEST_F(SimRobustnessTest, BadInputNeverStopsTheDevice) {
   Bytes ident = {0xFF, 0x09};
@@ -92,6 +104,35 @@ TEST_F(SimRobustnessTest, ControlErrorsAndTheShellClient) {
   EXPECT_EQ(Shell(NbSim::BinaryPath() + " --ctl " + sim_.ControlPath() + " ring 7 1", &out), 1);
   EXPECT_EQ(out.rfind("error: ", 0), 0u);
   EXPECT_EQ(Shell(NbSim::BinaryPath() + " --ctl " + PrivateWorld::Root() + "/nothing state", &out), 1);
+}
+
+TEST_F(SimRobustnessTest, TooManyControlConnectionsAreToldAndClosed) {
+  ASSERT_EQ(sim_.Command("state").front(), '{');  // the harness's own connection
+  std::vector<int> fds;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, sim_.ControlPath().c_str(), sizeof addr.sun_path - 1);
+  for (int i = 0; i < 70; ++i) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    fds.push_back(fd);
+  }
+  auto reply = [](int fd, const std::string& send_line) {
+    if (!send_line.empty()) (void)!write(fd, send_line.data(), send_line.size());
+    std::string r;
+    char ch;
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, 2000) > 0 && read(fd, &ch, 1) == 1 && ch != '\n') r.push_back(ch);
+    return r;
+  };
+  // The 64th connection is the last one served.
+  EXPECT_EQ(reply(fds[62], "state\n").front(), '{');
+  for (size_t i = 63; i < fds.size(); ++i) {
+    EXPECT_EQ(reply(fds[i], ""), "error: too many control connections") << i;
+  }
+  for (int fd : fds) close(fd);
+  EXPECT_EQ(sim_.Command("ident still here"), "ok");
+  EXPECT_EQ(TextOfIdent(), "still here");
 }
 
 TEST(SimCommandLineTest, BadCommandLinesAreRefused) {

@@ -39,13 +39,13 @@ s=socket.socket(socket.AF_UNIX); s.connect('$world/sim.ctl'); s.sendall(b'fault 
 "$nbctl" --port COM1 get misc 2>/dev/null; [ $? -eq 1 ] || fail "silent device"
 set -e
 
-# watch prints a ring as one JSON line (20 s of scaled time).
+# watch prints a ring as one JSON line (40 s of scaled time).
 python3 -c "
 import socket
 s=socket.socket(socket.AF_UNIX); s.connect('$world/sim.ctl'); s.sendall(b'fault none\n'); s.recv(100)"
-"$nbctl" --port COM1 watch 20 > "$world/watch.out" &
+"$nbctl" --port COM1 watch 40 > "$world/watch.out" 2> "$world/watch.err" &
 watch=$!
-sleep 0.3
+for _ in $(seq 200); do grep -q '^watching' "$world/watch.err" 2>/dev/null && break; sleep 0.02; done
 python3 -c "
 import socket
 s=socket.socket(socket.AF_UNIX); s.connect('$world/sim.ctl'); s.sendall(b'ring 2 0301234\n'); s.recv(100)"
