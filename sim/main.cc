@@ -1,13 +1,17 @@
 // nbsim: the simulated telephone system.
 //
 //   nbsim --pty PATH [--control SOCKET] [--state FILE] [--ident TEXT]
-//         [--msns LIST] [--baud N] [--restart-ms N]
+//         [--msns LIST] [--baud N] [--restart-ms N] [--capi-listen ADDR:PORT]
 //   nbsim --ctl SOCKET COMMAND...
 //
 // The first form creates a pseudo-terminal pair, links PATH to its slave
 // side, prints "ready PATH" once it listens and runs until killed (SIGTERM,
-// SIGINT, SIGHUP) or told to quit. The second sends one control command to a
-// running simulator and prints the reply (exit 1 for an error reply).
+// SIGINT, SIGHUP) or told to quit. With --capi-listen it is also an ISDN
+// controller for libcapi20's rcapi module on that address (port 0: a free
+// one), and the line reads "ready PATH capi 127.0.0.1:PORT"; the control
+// command `capi` then shows that side's counters as JSON. The second form
+// sends one control command to a running simulator and prints the reply
+// (exit 1 for an error reply).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,10 +28,12 @@
 #include <string>
 #include <vector>
 
+#include "sim/capi_server.h"
 #include "sim/commands.h"
 #include "sim/control_server.h"
 #include "sim/device_state.h"
 #include "sim/line_io.h"
+#include "sim/link_switch.h"
 #include "sim/protocol_engine.h"
 #include "sim/pty.h"
 #include "sim/state_file.h"
@@ -37,7 +43,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: nbsim --pty PATH [--control SOCKET] [--state FILE] [--ident TEXT]\n"
-    "             [--msns LIST] [--baud N] [--restart-ms N]\n"
+    "             [--msns LIST] [--baud N] [--restart-ms N] [--capi-listen ADDR:PORT]\n"
     "       nbsim --ctl SOCKET COMMAND...\n";
 constexpr const char* kDefaultMsns = "5551001,5551002,5551003";
 
@@ -90,7 +96,7 @@ int RunClient(int argc, char** argv) {
 
 int Run(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--ctl") == 0) return RunClient(argc, argv);
-  std::string pty_path, control_path, state_path, msns = kDefaultMsns;
+  std::string pty_path, control_path, state_path, capi_listen, msns = kDefaultMsns;
   EngineConfig config;
   long baud = 0;
   for (int i = 1; i < argc; ++i) {
@@ -114,6 +120,8 @@ int Run(int argc, char** argv) {
       msns = value;
     } else if (opt == "--baud") {
       if (!ParseInt(value, 1, 4000000, &baud)) return Usage("--baud needs a number from 1 to 4000000");
+    } else if (opt == "--capi-listen") {
+      capi_listen = value;
     } else if (opt == "--restart-ms") {
       if (!ParseInt(value, 0, 3600000, &n)) return Usage("--restart-ms needs a number from 0 to 3600000");
       config.restart_ms = n;
@@ -158,15 +166,37 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "nbsim: %s\n", error.c_str());
     return 1;
   }
-  LineIo line(pty.get(), static_cast<int>(baud));
+  // With CAPI the device's bytes go to whichever link the PC uses.
+  ProtocolEngine* engine_for_capi = nullptr;
+  std::unique_ptr<CapiServer> capi;
+  std::unique_ptr<LinkSwitch> link_switch;
+  Transport* transport = pty.get();
+  if (!capi_listen.empty()) {
+    capi = CapiServer::Create(
+        capi_listen,
+        [&engine_for_capi](const uint8_t* d, size_t n) { engine_for_capi->OnBytes(d, n); },
+        [&engine_for_capi] { return engine_for_capi->IsRestarting(); }, &error);
+    if (!capi) return Usage(error);
+    link_switch = std::make_unique<LinkSwitch>(pty.get(), capi.get());
+    transport = link_switch.get();
+  }
+  LineIo line(transport, static_cast<int>(baud));
   ProtocolEngine engine(&line, std::move(state), config);
+  engine_for_capi = &engine;
   engine.SetMsns(SplitMsnList(msns));
   std::atomic<bool> quit{false};
   CommandExecutor executor(&engine, [&quit] { quit.store(true); });
+  auto execute = [&executor, &capi](const std::string& l) {
+    if (capi && (l == "capi" || l.rfind("capi ", 0) == 0)) {
+      if (l.find_first_not_of(' ', 4) != std::string::npos) return std::string("error: usage: capi");
+      return capi->Stats().Dump();
+    }
+    return executor.Execute(l);
+  };
   std::unique_ptr<ControlServer> control;
   if (!control_path.empty()) {
     control = ControlServer::Create(
-        control_path, [&executor](const std::string& l) { return executor.Execute(l); },
+        control_path, execute,
         [&quit, &quit_pipe] {
           if (quit.load()) {
             char b = 1;
@@ -185,14 +215,21 @@ int Run(int argc, char** argv) {
     return 1;
   }
   if (control) control->Start();
-  std::printf("ready %s\n", pty_path.c_str());
+  if (capi) capi->Start();
+  if (capi) {
+    std::printf("ready %s capi %s\n", pty_path.c_str(), capi->Address().c_str());
+  } else {
+    std::printf("ready %s\n", pty_path.c_str());
+  }
   std::fflush(stdout);
 
   pollfd fds[2] = {{sig_fd, POLLIN, 0}, {quit_pipe[0], POLLIN, 0}};
   while (poll(fds, 2, -1) < 0 && errno == EINTR) {
   }
-  // End an XOFF, stop the line (no more bytes in), then the engine (every
-  // waiting command is released), then the control connections.
+  // Stop CAPI (no more bytes in from there), end an XOFF, stop the line (no
+  // more bytes in), then the engine (every waiting command is released),
+  // then the control connections.
+  if (capi) capi->Stop();
   engine.EndXoff(1000);
   line.Stop();
   engine.Stop();

@@ -87,6 +87,11 @@ void ProtocolEngine::Stop() {
 
 bool ProtocolEngine::Restarting() const { return restart_until_ != 0; }
 
+bool ProtocolEngine::IsRestarting() {
+  MutexLock lock(&mu_);
+  return Restarting();
+}
+
 void ProtocolEngine::OnBytes(const uint8_t* data, size_t size) {
   MutexLock lock(&mu_);
   Bytes payload;

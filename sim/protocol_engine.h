@@ -78,6 +78,8 @@ class ProtocolEngine {
   void SetIdent(const std::string& utf8);
   void SetMsns(const std::vector<std::string>& msns_utf8);
   void SetRestartMs(int64_t ms);
+  // True while the device restarts (after a reset or an update block).
+  bool IsRestarting() EXCLUDES(mu_);
 
   struct Faults {
     bool silent = false;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "nbcapi/capi/capi_port_path.h"
 
 namespace nb::tool {
 namespace {
@@ -43,7 +44,13 @@ std::unique_ptr<COrbisPortDll> OpenDevice(const Args& args, int* exit_code) {
     }
     return port;
   }
-  auto port = std::make_unique<COrbisPortDll>(1);
+  std::unique_ptr<CapiPath> capi = MakeCapiPath();
+  if (args.capi && capi == nullptr) {
+    std::fprintf(stderr, "nbctl: no CAPI library can be bound (NBCAPI_CAPI_LIBRARY)\n");
+    *exit_code = kExitFailed;
+    return nullptr;
+  }
+  auto port = std::make_unique<COrbisPortDll>(1, std::move(capi));
   int rc = port->Open(0, args.capi ? 1 : 0);
   if (rc != 0) {
     std::fprintf(stderr, "nbctl: no device found (%d)\n", rc);

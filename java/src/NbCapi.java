@@ -121,7 +121,11 @@ public class NbCapi {
   public native int StartMsnErmittlung();
   public native int BeendeMsnErmittlung();
 
-  // Call lists.
+  // Call lists. GetAnruferListe: -4 for a null slots, times or numbers array
+  // or a times or numbers array shorter than the slots array.
+  // GetVerbindungsdaten: -4 for a null or empty slots array, any other null
+  // array, or arrays shorter than the records to deliver (min of slots[0] and
+  // the count); nothing is written then.
   public native int GetAnzahlAnrufer();
   public native int GetAnruferListe(
       int[] slots, int[] unused2, String[] times, int[] unused4, String[] numbers);
@@ -131,7 +135,10 @@ public class NbCapi {
       int[] slots, int[] units, String[] times, String[] durations, String[] numbers);
   public native int LoescheVerbindungsDaten(int from, int to);
 
-  // Updates.
+  // Updates. A null path counts as an empty one. IdentUpdateDatei gives -7
+  // (not -4, which means "not a valid update file") for an info array that is
+  // null or shorter than 5, and -6 before InitPort. Update gives -6 before
+  // InitPort.
   public native int IdentUpdateDatei(String path, String[] info);
   public native int Update(String path, int flags);
 
@@ -142,12 +149,16 @@ public class NbCapi {
   public native int LeseNbString(boolean user, String section, String name, String value);
   public native int WerksEinstellungen();
 
-  // Address book.
+  // Address book. Null strings count as empty ones. AddrGetNameTelefon gives
+  // -4 for an array shorter than 2 * (max + 1) elements (or null), nothing
+  // written; AddrOpen(null) fails with -1.
   public native int AddrOpen(String path);
   public native int AddrGetNameTelefon(int max, String[] out);
   public native int AddrAddNameTelefon(String name, String number);
 
-  // External restrictions.
+  // External restrictions. -4 when zoneNames holds fewer than 10 elements,
+  // prefixNames or prefixes fewer than 100, or barred fewer than 10 per
+  // extension (or any of them is null); unused5 may be null.
   public native int GetExternSperre(
       String[] zoneNames, String[] prefixNames, String[] prefixes, int[] barred, int[] unused5);
   public native int SetExternSperre(

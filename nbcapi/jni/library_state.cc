@@ -76,6 +76,8 @@ int LibraryState::InitPort(int model) {
 void LibraryState::Create(int model) {
   model_name_ = ModelName(model);
   // The update worker belongs to the update entry points; none runs yet.
+  EndUpdateWorker();
+  JoinStoppedWorkers();
   port_ = std::make_unique<PortObject>(model);
 
   CRegistryStore& registry = RegistryStore();
@@ -101,6 +103,9 @@ void LibraryState::Create(int model) {
 int LibraryState::Exit() {
   NbLog("Java_NbCapi_Exit()");
   try {
+    // A worker talks to the device through the port: it ends first.
+    EndUpdateWorker();
+    JoinStoppedWorkers();
     if (port_ != nullptr) {
       NbLog("Start Gesammelte ExDiv Texte:");
       NbLogText(port_->external_diversion_texts());
@@ -109,6 +114,7 @@ int LibraryState::Exit() {
       port_->CloseLink();
       port_->SetIncomingCallSink(nullptr);
       port_->SetChargeSink(nullptr);
+      update_port_.reset();
       port_.reset();
     }
     if (charges_ != nullptr) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "nbcapi/calldata/addr_book.h"
 #include "nbcapi/calldata/charge_list.h"
@@ -24,6 +25,8 @@
 #include "nbcapi/config/settings.h"
 #include "nbcapi/device/call_sinks.h"
 #include "nbcapi/device/orbis_port_dll.h"
+#include "nbcapi/update/orbis_update_port.h"
+#include "nbcapi/update/update_thread.h"
 
 namespace nb {
 
@@ -81,6 +84,24 @@ class LibraryState {
   // The update file last loaded in this process (empty until then).
   std::string last_update_file;
 
+  // The address book slot of the address book entry points.
+  void SetAddrBook(std::unique_ptr<CAddrBook> book);
+
+  // The update worker slot (update_worker_slot.cc); null while empty.
+  CUpdateThread* update_worker() const { return update_.get(); }
+  // The port adapter a new worker runs over; null without a port object.
+  UpdatePort* update_port();
+  // Ends the worker in the slot first (EndUpdateWorker), then keeps `worker`.
+  void SetUpdateWorker(std::unique_ptr<CUpdateThread> worker);
+  // Empties the slot. A worker still running (waiting for the device's
+  // restart, say) is asked to stop at its next step. One that has not ended
+  // within a second is kept aside, still owned, and joined before the next
+  // worker starts and on Exit before the port goes: it is never destroyed
+  // while its thread runs, and the entry point does not wait for its step.
+  void EndUpdateWorker();
+  // Joins and destroys the workers kept aside (each ends within its step).
+  void JoinStoppedWorkers();
+
  private:
   // Hands the port's calls and charges to the two lists (reader thread).
   class ListSinks : public IncomingCallSink, public ChargeSink {
@@ -104,6 +125,11 @@ class LibraryState {
   std::unique_ptr<CChargeList> charges_;
   std::unique_ptr<CIncomingCallList> calls_;
   std::unique_ptr<CAddrBook> addr_book_;
+  // Declared after the port: the worker runs over the adapter, the adapter
+  // over the port, and Exit ends the worker before the port goes.
+  std::unique_ptr<COrbisUpdatePort> update_port_;
+  std::unique_ptr<CUpdateThread> update_;
+  std::vector<std::unique_ptr<CUpdateThread>> stopped_workers_;
   bool registry_ready_ = false;
   bool initialised_ = false;
   int extensions_ = 2;

@@ -101,6 +101,7 @@ bool NbSim::Start(const Options& options, std::string* error) {
   if (options.restart_ms >= 0) {
     args.insert(args.end(), {"--restart-ms", std::to_string(options.restart_ms)});
   }
+  if (options.capi) args.insert(args.end(), {"--capi-listen", "127.0.0.1:0"});
   args.insert(args.end(), options.extra_args.begin(), options.extra_args.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -146,7 +147,8 @@ bool NbSim::Start(const Options& options, std::string* error) {
   pid_ = pid;
   Track(pid);
 
-  // Wait for "ready PATH".
+  // Wait for "ready PATH" (with CAPI: "ready PATH capi 127.0.0.1:PORT").
+  capi_port_ = 0;
   std::string text;
   auto end = Clock::now() + std::chrono::milliseconds(kReadyWaitMs);
   bool ready = false;
@@ -161,7 +163,15 @@ bool NbSim::Start(const Options& options, std::string* error) {
     text.append(buf, static_cast<size_t>(n));
     size_t nl = text.find('\n');
     if (nl != std::string::npos) {
-      ready = text.substr(0, nl) == "ready " + pty_path_;
+      std::string line = text.substr(0, nl);
+      std::string expected = "ready " + pty_path_;
+      const std::string capi_prefix = expected + " capi 127.0.0.1:";
+      if (options.capi && line.rfind(capi_prefix, 0) == 0) {
+        capi_port_ = std::atoi(line.c_str() + capi_prefix.size());
+        ready = capi_port_ > 0;
+      } else {
+        ready = !options.capi && line == expected;
+      }
       if (!ready) break;
     }
   }

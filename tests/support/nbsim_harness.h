@@ -43,6 +43,9 @@ class NbSim {
     int baud = 0;            // --baud; 0: no pacing
     int restart_ms = -1;     // --restart-ms; negative: the default
     double time_scale = 0;   // NBCAPI_TIME_SCALE for the child; 0: this process's scale
+    // Also an ISDN controller for libcapi20's rcapi module on 127.0.0.1
+    // (--capi-listen 127.0.0.1:0); CapiPort() gives the port it chose.
+    bool capi = false;
     std::vector<std::string> extra_args;
   };
 
@@ -65,6 +68,8 @@ class NbSim {
   const std::string& Dir() const { return dir_; }
   const std::string& PtyPath() const { return pty_path_; }
   const std::string& ControlPath() const { return control_path_; }
+  // The CAPI controller's TCP port on 127.0.0.1 (0 unless Options::capi).
+  int CapiPort() const { return capi_port_; }
   pid_t Pid() const { return pid_; }
   // True while the child has not exited.
   bool Running();
@@ -94,6 +99,7 @@ class NbSim {
   std::string dir_;
   std::string pty_path_;
   std::string control_path_;
+  int capi_port_ = 0;
   pid_t pid_ = -1;
   int control_fd_ = -1;
   std::string pending_;  // bytes after the last reply line

@@ -1,0 +1,271 @@
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.io.ByteArrayOutputStream;
+import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+import org.junit.jupiter.api.AfterAll;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.Test;
+
+/** Checking update files against the device and loading firmware and music on hold. */
+class UpdateTest {
+  private static final String MODEL = "Datis K200 DSL";
+  private static final double SCALE = 0.1;
+  private static final NbCapi nb = new NbCapi();
+  private static Sim sim;
+  private static Path log;
+  private static Path dir;
+
+  @BeforeAll
+  static void start() throws Exception {
+    log = World.enableDebugLog(MODEL);
+    dir = Files.createDirectories(World.root().resolve("updates"));
+    sim = new Sim(1);
+    assertEquals(0, nb.InitPort(1, 0));
+  }
+
+  @AfterAll
+  static void stop() throws Exception {
+    assertEquals(-1, nb.Exit());
+    sim.close();
+  }
+
+  /** One update record: LL AH AL TT data. */
+  private static byte[] record(int address, int type, byte[] data) {
+    byte[] r = new byte[data.length + 4];
+    r[0] = (byte) data.length;
+    r[1] = (byte) (address >> 8);
+    r[2] = (byte) address;
+    r[3] = (byte) type;
+    System.arraycopy(data, 0, r, 4, data.length);
+    return r;
+  }
+
+  /** The text form ":" + hex + checksum + CR LF. */
+  private static String text(byte[] r) {
+    StringBuilder b = new StringBuilder(":");
+    int sum = 0;
+    for (byte x : r) {
+      sum += x & 0xFF;
+      b.append(String.format("%02X", x & 0xFF));
+    }
+    return b.append(String.format("%02X", (256 - sum % 256) % 256)).append("\r\n").toString();
+  }
+
+  /** A firmware block of `n` records of 16 bytes plus the end record. */
+  private static List<byte[]> block(int n, int seed) {
+    List<byte[]> records = new ArrayList<>();
+    for (int i = 0; i < n; i++) {
+      byte[] data = new byte[16];
+      for (int j = 0; j < 16; j++) data[j] = (byte) (seed * 31 + i * 7 + j);
+      records.add(record(i * 16, 0, data));
+    }
+    records.add(record(0, 1, new byte[0]));
+    return records;
+  }
+
+  private static Path updateFile(String name, String type, String version, List<List<byte[]>> blocks)
+      throws Exception {
+    StringBuilder b = new StringBuilder(";" + type + "\r\n;" + version + "\r\n");
+    for (List<byte[]> block : blocks) {
+      for (byte[] r : block) b.append(text(r));
+      b.append(";block\r\n");
+    }
+    Path p = dir.resolve(name);
+    Files.writeString(p, b.toString(), StandardCharsets.US_ASCII);
+    return p;
+  }
+
+  /** FNV-1a of a block's binary records, as the simulator digests them. */
+  private static String fnv(List<byte[]> records) {
+    long h = 0xcbf29ce484222325L;
+    for (byte[] r : records) {
+      for (byte x : r) {
+        h ^= x & 0xFF;
+        h *= 0x100000001b3L;
+      }
+    }
+    return String.format("%016x", h);
+  }
+
+  private static void identify(String version) throws Exception {
+    sim.ok("ident $Type: K200$Subtype: DSL$Version: " + version + "$Date: 17.05.04$Time: 09:30$Update: 1");
+    assertEquals(0, nb.Ident(new String[6]));
+  }
+
+  @Test
+  void identUpdateDateiComparesTypeAndVersion() throws Exception {
+    List<List<byte[]>> one = List.of(block(2, 1));
+    Files.writeString(dir.resolve("broken.hex"), ";K200\r\n;290332\r\n:0201000011229C\r\n;block\r\n");
+    Files.createDirectories(dir.resolve("folder.hex"));
+    // {case, file, device version, result, type name and version text for info}
+    Object[][] cases = {
+      {"newer", updateFile("a.hex", "K200", "290332", one), "29.03.31", 1, "K200", "29.03.32."},
+      {"same", updateFile("b.hex", "K200", "290332", one), "29.03.32", 0, "K200", "29.03.32."},
+      {"older", updateFile("c.hex", "K200", "290332", one), "29.04.01", -1, "K200", "29.03.32."},
+      {"major counts most", updateFile("d.hex", "K200", "300101", one), "29.99.99", 1, "K200", "30.01.01."},
+      {"other device type", updateFile("e.hex", "Merak Duo SE", "290332", one), "29.03.31", -2},
+      {"bad checksum", dir.resolve("broken.hex"), "29.03.31", -4},
+      {"a folder", dir.resolve("folder.hex"), "29.03.31", -5},
+      {"no file", dir.resolve("missing.hex"), "29.03.31", -6},
+    };
+    for (Object[] c : cases) {
+      identify((String) c[2]);
+      String[] info = {"x", "x", "x", "x", "x", "kept"};
+      int result = nb.IdentUpdateDatei(c[1].toString(), info);
+      assertEquals((int) c[3], result, (String) c[0]);
+      if (result >= -1) {
+        assertArrayEquals(new String[] {(String) c[4], "", "", (String) c[5], "", "kept"}, info, (String) c[0]);
+      } else {
+        assertArrayEquals(new String[] {"x", "x", "x", "x", "x", "kept"}, info, (String) c[0]);
+      }
+    }
+    Path good = dir.resolve("a.hex");
+    assertEquals(-7, nb.IdentUpdateDatei(good.toString(), new String[4]), "info too short");
+    assertEquals(-7, nb.IdentUpdateDatei(good.toString(), null), "no info");
+    assertEquals(-6, nb.IdentUpdateDatei(null, new String[5]), "no path");
+    assertTrue(World.read(log).contains("Java_NbCapi_IdentUpdateDatei()\r\n"));
+  }
+
+  private static long updates() throws Exception {
+    return Json.list(sim.state(), "updates").size();
+  }
+
+  @Test
+  void firmwareUpdateSendsEveryBlockAndWaitsForTheDevice() throws Exception {
+    identify("29.03.31");
+    List<List<byte[]>> blocks = List.of(block(12, 2), block(5, 3));
+    Path file = updateFile("fw.hex", "K200", "290332", blocks);
+    long before = updates();
+    long restarts = sim.counter("restarts");
+    int seconds = nb.Update(file.toString(), 1);
+    assertTrue(seconds >= 2, "seconds waited: " + seconds);
+    Object state = sim.state();
+    List<Object> got = Json.list(state, "updates");
+    assertEquals(before + 2, got.size());
+    for (int b = 0; b < 2; b++) {
+      Object u = got.get((int) before + b);
+      assertEquals(1, Json.num(u, "type"), "block " + b);
+      assertEquals(blocks.get(b).size(), Json.num(u, "records"), "block " + b);
+      assertEquals(Boolean.TRUE, Json.at(u, "complete"), "block " + b);
+      assertEquals(fnv(blocks.get(b)), Json.at(u, "fnv1a64"), "block " + b);
+    }
+    assertEquals(restarts + 2, sim.counter("restarts"));
+    // The update file is remembered for the identification.
+    String[] fields = new String[6];
+    assertEquals(0, nb.Ident(fields));
+    assertEquals(file.toString(), fields[5]);
+    assertTrue(World.read(log).contains(file + ", Flags = 1\r\n"));
+  }
+
+  @Test
+  void unsupportedFlagsAndMissingFilesFail() throws Exception {
+    long before = updates();
+    // {path, flags, result}
+    Object[][] cases = {
+      {dir.resolve("fw.hex").toString(), 2, -1},
+      {dir.resolve("fw.hex").toString(), 0, -1},
+      {dir.resolve("none.wav").toString(), 5, -2},
+      {dir.resolve("none.wav").toString(), 4, -2},
+    };
+    for (Object[] c : cases) {
+      assertEquals((int) c[2], nb.Update((String) c[0], (int) c[1]), c[0] + " flags " + c[1]);
+    }
+    assertTrue(World.read(log).contains("Nur Wartemusik unterstützt iFlags = 2\r\n"));
+    // A missing firmware file fails after the first wait of two seconds.
+    long start = System.nanoTime();
+    assertEquals(-1, nb.Update(dir.resolve("none.hex").toString(), 1));
+    assertTrue((System.nanoTime() - start) / 1e6 >= 2000 * SCALE * 0.95, "the first wait");
+    assertEquals(before, updates(), "nothing reached the device");
+  }
+
+  /** A 16-bit mono PCM wave of a 440 Hz tone. */
+  private static Path wave(String name, int rate, double seconds) throws Exception {
+    int n = (int) (rate * seconds);
+    ByteBuffer data = ByteBuffer.allocate(n * 2).order(ByteOrder.LITTLE_ENDIAN);
+    for (int i = 0; i < n; i++) data.putShort((short) (12000 * Math.sin(2 * Math.PI * 440 * i / rate)));
+    ByteBuffer h = ByteBuffer.allocate(44).order(ByteOrder.LITTLE_ENDIAN);
+    h.put("RIFF".getBytes(StandardCharsets.US_ASCII)).putInt(36 + n * 2);
+    h.put("WAVEfmt ".getBytes(StandardCharsets.US_ASCII)).putInt(16).putShort((short) 1).putShort((short) 1);
+    h.putInt(rate).putInt(rate * 2).putShort((short) 2).putShort((short) 16);
+    h.put("data".getBytes(StandardCharsets.US_ASCII)).putInt(n * 2);
+    ByteArrayOutputStream out = new ByteArrayOutputStream();
+    out.write(h.array());
+    out.write(data.array());
+    Path p = dir.resolve(name);
+    Files.write(p, out.toByteArray());
+    return p;
+  }
+
+  /** Offset in the block of A-law sample i: 259 per record, after its 4-byte header. */
+  private static int sampleOffset(int i) {
+    return 259 * (i / 255) + 4 + i % 255;
+  }
+
+  /** Number of samples before the trailing silence (0xAA) of a music-on-hold block. */
+  private static int soundLength(byte[] block) {
+    int last = -1;
+    for (int i = 4; i < 65535; i++) if ((block[sampleOffset(i)] & 0xFF) != 0xAA) last = i;
+    return last + 1;
+  }
+
+  @Test
+  void musicOnHoldFlagsChooseRateAndTypeMarker() throws Exception {
+    Path tone = wave("tone.wav", 8000, 1.0);
+    Path moh = World.dataFolder(MODEL).resolve("MOH.dat");
+    // {flags, samples expected (one second), type marker bytes 4..7}
+    int[][] cases = {
+      {5, 8000, 0xAB, 0xAB},
+      {115, 4000, 0xAA, 0xAA},
+      {15, 8000, 0xAA, 0xAB},
+      {105, 4000, 0xAB, 0xAA},
+      {4, 8000, 0xAB, 0xAB},
+    };
+    for (int[] c : cases) {
+      String name = "flags " + c[0];
+      Files.deleteIfExists(moh);
+      long before = updates();
+      int seconds = nb.Update(tone.toString(), c[0]);
+      assertTrue(seconds >= 2, name + ": " + seconds);
+      byte[] block = Files.readAllBytes(moh);
+      assertEquals(66572, block.length, name);
+      assertArrayEquals(new byte[] {(byte) c[2], (byte) c[3], (byte) 0xAA, (byte) 0xAA},
+          Arrays.copyOfRange(block, 4, 8), name);
+      int length = soundLength(block);
+      assertTrue(Math.abs(length - c[1]) <= c[1] / 50, name + ": " + length + " samples");
+      List<Object> got = Json.list(sim.state(), "updates");
+      assertEquals(before + 1, got.size(), name);
+      Object u = got.get(got.size() - 1);
+      assertEquals(5, Json.num(u, "type"), name);
+      assertEquals(259, Json.num(u, "records"), name);
+      assertEquals(66572, Json.num(u, "bytes"), name);
+      assertEquals(Boolean.TRUE, Json.at(u, "complete"), name);
+    }
+  }
+
+  @Test
+  void aLongWaveFillsTheWholeBlock() throws Exception {
+    Path longTone = wave("long.wav", 8000, 9.0);
+    Path moh = World.dataFolder(MODEL).resolve("MOH.dat");
+    assertTrue(nb.Update(longTone.toString(), 5) >= 2);
+    byte[] block = Files.readAllBytes(moh);
+    // Sample 65,535 is the short record's one data byte, just before the end record.
+    // 8.192 s of 16 kHz PCM lowered to 65,536 samples, of which the filters'
+    // first 22 are skipped: sound up to sample 65,513, silence after.
+    assertEquals(65536 - 22, soundLength(block));
+    List<Object> got = Json.list(sim.state(), "updates");
+    Object u = got.get(got.size() - 1);
+    assertEquals(259, Json.num(u, "records"));
+    assertEquals(66572, Json.num(u, "bytes"));
+    assertEquals(Boolean.TRUE, Json.at(u, "complete"));
+    assertArrayEquals(new byte[] {0, 0, 0, 1}, Arrays.copyOfRange(block, 66568, 66572));
+  }
+}

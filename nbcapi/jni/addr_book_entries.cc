@@ -1,0 +1,48 @@
+#include "nbcapi/jni/addr_book_entries.h"
+
+#include <memory>
+
+#include "nbcapi/common/debug_log.h"
+#include "nbcapi/jni/library_state.h"
+
+namespace nb {
+
+int AddrOpen(const std::string& path) {
+  NbLog("Java_NbCapi_AddrOpen()");
+  LibraryState& library = Library();
+  library.SetAddrBook(std::make_unique<CAddrBook>());
+  return library.addr_book()->Open(path) ? 0 : -1;
+}
+
+int AddrGetNameTelefon(int32_t max, int64_t room,
+                       std::vector<std::pair<std::string, std::string>>* pairs) {
+  NbLog("Java_NbCapi_AddrGetNameTelefon()");
+  CAddrBook* book = Library().addr_book();
+  if (book == nullptr) return -1;
+  if (!book->is_open()) return -2;
+  CAddrRecord record;
+  if (book->First(&record) == 0) return -3;
+  if (max < 0) return 0;
+  // The loop stops only once the count exceeds max: max + 1 pairs at most.
+  if (room < 2 * (static_cast<int64_t>(max) + 1)) return -4;
+  pairs->clear();
+  do {
+    pairs->emplace_back(record.display_name, record.telephone);
+  } while (static_cast<int64_t>(pairs->size()) <= max && book->Next(&record) != 0);
+  return static_cast<int>(pairs->size());
+}
+
+int AddrAddNameTelefon(const std::string& name, const std::string& number) {
+  NbLog("Java_NbCapi_AddrAddNameTelefon()");
+  CAddrBook* book = Library().addr_book();
+  if (book == nullptr) return -1;
+  if (!book->is_open()) return -2;
+  if (name.empty()) return -3;
+  if (number.empty()) return -4;
+  CAddrRecord record;
+  record.display_name = name;
+  record.telephone = number;
+  return book->Add(record);
+}
+
+}  // namespace nb

@@ -1,0 +1,25 @@
+// The address book entry points, without JNI.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nb {
+
+// Replaces the library's address book by a new one opened at `path`: 0
+// opened, -1 not (the new object stays in the slot either way).
+int AddrOpen(const std::string& path);
+// Display names with telephone numbers in name order, up to max + 1 pairs:
+// their number; -1 no address book; -2 not open; -3 empty; 0 for a negative
+// `max`; -4 when `room` (elements of the caller's array) is below
+// 2 * (max + 1), nothing delivered.
+int AddrGetNameTelefon(int32_t max, int64_t room,
+                       std::vector<std::pair<std::string, std::string>>* pairs);
+// Adds a contact with only these two texts: CAddrBook::Add's result (0 added,
+// 1 name exists, 2 not open, 3 refused); -1 no address book; -2 not open;
+// -3 empty name; -4 empty number.
+int AddrAddNameTelefon(const std::string& name, const std::string& number);
+
+}  // namespace nb

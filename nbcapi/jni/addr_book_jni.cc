@@ -1,0 +1,42 @@
+// Entry points of the address book. Null strings count as empty ones; a null
+// output array, or one too small for max + 1 pairs, gives -4.
+#include <jni.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "nbcapi/jni/addr_book_entries.h"
+#include "nbcapi/jni/entry_guard.h"
+#include "nbcapi/jni/jni_convert.h"
+
+using nb::jni::Guard;
+using nb::jni::ToUtf8;
+
+extern "C" {
+
+JNIEXPORT jint JNICALL Java_NbCapi_AddrOpen(JNIEnv* env, jobject, jstring path) {
+  return Guard(env, [&] { return nb::AddrOpen(ToUtf8(env, path)); });
+}
+
+JNIEXPORT jint JNICALL Java_NbCapi_AddrGetNameTelefon(JNIEnv* env, jobject, jint max,
+                                                     jobjectArray out) {
+  return Guard(env, [&] {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    int result = nb::AddrGetNameTelefon(max, nb::jni::Length(env, out), &pairs);
+    std::vector<std::string> texts;
+    for (auto& p : pairs) {
+      texts.push_back(std::move(p.first));
+      texts.push_back(std::move(p.second));
+    }
+    nb::jni::WriteStringArray(env, out, texts, static_cast<int>(texts.size()));
+    return result;
+  });
+}
+
+JNIEXPORT jint JNICALL Java_NbCapi_AddrAddNameTelefon(JNIEnv* env, jobject, jstring name,
+                                                     jstring number) {
+  return Guard(env, [&] { return nb::AddrAddNameTelefon(ToUtf8(env, name), ToUtf8(env, number)); });
+}
+
+}  // extern "C"

@@ -1,0 +1,104 @@
+// Entry points of the call lists. A null array, or a text or number array
+// shorter than the records to deliver, gives -4 and writes nothing.
+#include <jni.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "nbcapi/jni/call_list_entries.h"
+#include "nbcapi/jni/entry_guard.h"
+#include "nbcapi/jni/jni_convert.h"
+
+using nb::kEntryBadArgument;
+using nb::jni::Guard;
+using nb::jni::Length;
+
+namespace {
+
+void SetInt(JNIEnv* env, jintArray array, jsize index, int32_t value) {
+  jint v = value;
+  env->SetIntArrayRegion(array, index, 1, &v);
+}
+
+void SetString(JNIEnv* env, jobjectArray array, jsize index, const std::string& text) {
+  jstring s = nb::jni::NewJavaString(env, text);
+  if (s == nullptr) return;
+  env->SetObjectArrayElement(array, index, s);
+  env->DeleteLocalRef(s);
+}
+
+}  // namespace
+
+extern "C" {
+
+JNIEXPORT jint JNICALL Java_NbCapi_GetAnzahlAnrufer(JNIEnv* env, jobject) {
+  return Guard(env, [&] { return nb::GetAnzahlAnrufer(); });
+}
+
+JNIEXPORT jint JNICALL Java_NbCapi_GetAnruferListe(JNIEnv* env, jobject, jintArray slots, jintArray,
+                                                  jobjectArray times, jintArray,
+                                                  jobjectArray numbers) {
+  return Guard(env, [&] {
+    if (slots == nullptr || times == nullptr || numbers == nullptr) return int{kEntryBadArgument};
+    const jsize capacity = Length(env, slots);
+    if (Length(env, times) < capacity || Length(env, numbers) < capacity) {
+      return int{kEntryBadArgument};
+    }
+    std::vector<nb::IncomingCallRow> rows;
+    int result = nb::GetAnruferListe(capacity, &rows);
+    for (size_t i = 0; i < rows.size() && !env->ExceptionCheck(); ++i) {
+      const jsize at = static_cast<jsize>(i);
+      SetInt(env, slots, at, rows[i].slot);
+      SetString(env, times, at, rows[i].time);
+      SetString(env, numbers, at, rows[i].number);
+    }
+    return result;
+  });
+}
+
+JNIEXPORT jint JNICALL Java_NbCapi_LoescheAnruferDaten(JNIEnv* env, jobject, jint from, jint to) {
+  return Guard(env, [&] {
+    return nb::LoescheAnruferDaten(static_cast<uint32_t>(from), static_cast<uint32_t>(to));
+  });
+}
+
+JNIEXPORT jint JNICALL Java_NbCapi_GetAnzahlVerbindungsdaten(JNIEnv* env, jobject) {
+  return Guard(env, [&] { return nb::GetAnzahlVerbindungsdaten(); });
+}
+
+JNIEXPORT jint JNICALL Java_NbCapi_GetVerbindungsdaten(JNIEnv* env, jobject, jintArray slots,
+                                                      jintArray units, jobjectArray times,
+                                                      jobjectArray durations,
+                                                      jobjectArray numbers) {
+  return Guard(env, [&] {
+    // The caller says in element 0 of the slots array how many it wants.
+    if (Length(env, slots) < 1 || units == nullptr || times == nullptr || durations == nullptr ||
+        numbers == nullptr) {
+      return int{kEntryBadArgument};
+    }
+    jint capacity = 0;
+    env->GetIntArrayRegion(slots, 0, 1, &capacity);
+    const jsize room = std::min({Length(env, slots), Length(env, units), Length(env, times),
+                                 Length(env, durations), Length(env, numbers)});
+    std::vector<nb::ChargeRow> rows;
+    int result = nb::GetVerbindungsdaten(capacity, room, &rows);
+    for (size_t i = 0; i < rows.size() && !env->ExceptionCheck(); ++i) {
+      const jsize at = static_cast<jsize>(i);
+      SetInt(env, slots, at, rows[i].slot);
+      SetInt(env, units, at, rows[i].units);
+      SetString(env, times, at, rows[i].time);
+      SetString(env, durations, at, rows[i].duration);
+      SetString(env, numbers, at, rows[i].number);
+    }
+    return result;
+  });
+}
+
+JNIEXPORT jint JNICALL Java_NbCapi_LoescheVerbindungsDaten(JNIEnv* env, jobject, jint from,
+                                                          jint to) {
+  return Guard(env, [&] {
+    return nb::LoescheVerbindungsDaten(static_cast<uint32_t>(from), static_cast<uint32_t>(to));
+  });
+}
+
+}  // extern "C"

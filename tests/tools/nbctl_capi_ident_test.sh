@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# nbctl --capi ident through Debian's real libcapi20, with the simulator as
+# the remote controller its rcapi module reaches on 127.0.0.1. nbctl runs in a
+# mount namespace with a /dev/shm of its own (the library keeps machine-wide
+# state there).
+set -euo pipefail
+nbctl=$1 nbsim=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+world=${NBCAPI_WORLD:?run inside run_in_world.sh}
+if [ ! -e /usr/lib/x86_64-linux-gnu/libcapi20.so.3 ] || ! unshare -rm true 2>/dev/null; then
+  echo "skipped: libcapi20 or mount namespaces missing"
+  exit 0
+fi
+
+ident='$Type: K200$Subtype: DSL$Version: 30.11.02$Date: 01.03.06$Update: 2'
+"$nbsim" --pty "$world/sim.tty" --control "$world/sim.ctl" --ident "$ident" \
+  --capi-listen 127.0.0.1:0 > "$world/sim.out" 2> "$world/sim.err" &
+sim=$!
+trap 'kill $sim 2>/dev/null || true' EXIT
+for _ in $(seq 100); do grep -q '^ready ' "$world/sim.out" 2>/dev/null && break; sleep 0.05; done
+line=$(head -n 1 "$world/sim.out")
+case "$line" in
+  "ready $world/sim.tty capi 127.0.0.1:"[0-9]*) ;;
+  *) fail "nbsim did not start with CAPI: $line $(cat "$world/sim.err")" ;;
+esac
+port=${line##*:}
+printf 'REMOTE rcapi 127.0.0.1 %s\nTRACELEVEL 0\n' "$port" > "$HOME/.capi20rc"
+
+run_capi() {
+  NBCAPI_CAPI_LIBRARY=libcapi20.so.3 timeout -s KILL 60 unshare -rm sh -c \
+    'mount -t tmpfs -o size=4m tmpfs /dev/shm && exec "$0" "$@"' "$nbctl" --capi "$@"
+}
+
+text=$(run_capi ident) || fail "nbctl --capi ident failed"
+[ "$text" = "$ident" ] || fail "ident: $text"
+
+# The simulator saw it over CAPI: one registration, the channel opened and
+# closed again.
+stats=$("$nbsim" --ctl "$world/sim.ctl" capi)
+case "$stats" in
+  *'"registrations":1,'*'"channel_opens":1,"channel_closes":1,'*) ;;
+  *) fail "capi counters: $stats" ;;
+esac
+
+# Without a CAPI library, --capi fails with status 1 and a reason.
+set +e
+NBCAPI_CAPI_LIBRARY= "$nbctl" --capi ident > /dev/null 2> "$world/err"
+status=$?
+set -e
+[ $status -eq 1 ] || fail "--capi without CAPI: status $status"
+grep -q 'CAPI' "$world/err" || fail "--capi without CAPI: $(cat "$world/err")"
+echo ok
