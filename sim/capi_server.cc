@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -328,6 +329,10 @@ void CapiServer::Accept() {
       close(fd);
       continue;
     }
+    // Confirmations and indications go out back to back: without this the
+    // second waits for the PC's delayed acknowledgement of the first.
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     auto c = std::make_unique<Connection>();
     c->fd = fd;
     connections_.push_back(std::move(c));
@@ -347,6 +352,12 @@ bool CapiServer::ReadFrom(Connection* c) {
       return false;
     }
     c->in.insert(c->in.end(), buf, buf + n);
+    // Acknowledge at once (the kernel drops back to delayed acknowledgements
+    // by itself): the library does not disable Nagle's algorithm on its
+    // sockets, so a response it sends right after another would otherwise
+    // wait for our delayed acknowledgement, and the next request behind it.
+    int one = 1;
+    setsockopt(c->fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
     if (static_cast<size_t>(n) < sizeof buf) break;
   }
   for (;;) {
