@@ -1,0 +1,1 @@
+nb_add_fuzzer(sim_control LIBS nbsimcore)
