@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# nbctl --capi ident through Debian's real libcapi20, with the simulator as
+# nbctl --capi ident and send-update through Debian's real libcapi20, with the simulator as
 # the remote controller its rcapi module reaches on 127.0.0.1. nbctl runs in a
 # mount namespace with a /dev/shm of its own (the library keeps machine-wide
 # state there).
@@ -41,6 +41,19 @@ case "$stats" in
   *'"registrations":1,'*'"channel_opens":1,"channel_closes":1,'*) ;;
   *) fail "capi counters: $stats" ;;
 esac
+
+# A two-block update over CAPI: the device drops off CAPI while it restarts
+# after each block, and the link is built up again around the first.
+printf ';Merak Duo SE\r\n;290332\r\n:03100000010203E7\r\n:00000001FF\r\n;block 1\r\n:022000000908CD\r\n:00000001FF\r\n;block\r\n' \
+  > "$world/two.hex"
+out=$(run_capi send-update "$world/two.hex") || fail "send-update over CAPI: $out"
+stats=$("$nbsim" --ctl "$world/sim.ctl" capi)
+case "$stats" in
+  *'"offs":2,'*) ;;
+  *) fail "update over CAPI, counters: $stats" ;;
+esac
+blocks=$("$nbsim" --ctl "$world/sim.ctl" state | grep -o '"complete":true' | wc -l)
+[ "$blocks" = 2 ] || fail "update over CAPI: $blocks blocks complete"
 
 # Without a CAPI library, --capi fails with status 1 and a reason.
 set +e
