@@ -24,9 +24,11 @@ class RestrictionTest {
   private static Sim sim;
   private static Path log;
   private static Path lcr;
+  private static int[] beforeInit;
 
   @BeforeAll
   static void start() throws Exception {
+    beforeInit = new int[] {Arrays5.filled(2, "", 0).get(), sample().set()};
     log = World.enableDebugLog(MODEL);
     lcr = World.dataFolder(MODEL).resolve(MODEL + ".lcr");
     sim = new Sim(1);
@@ -95,6 +97,12 @@ class RestrictionTest {
     a.barred[7] = 5;      // port 1, zone 7 (any value but 0 bars)
     a.barred[10 + 9] = 1; // port 2, zone 9
     return a;
+  }
+
+  @Test
+  @Order(1)
+  void beforeInitPortBothGiveMinusOne() {
+    assertArrayEquals(new int[] {-1, -1}, beforeInit);
   }
 
   @Test

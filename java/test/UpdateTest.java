@@ -23,11 +23,17 @@ class UpdateTest {
   private static Sim sim;
   private static Path log;
   private static Path dir;
+  private static int[] beforeInit;
 
   @BeforeAll
   static void start() throws Exception {
-    log = World.enableDebugLog(MODEL);
     dir = Files.createDirectories(World.root().resolve("updates"));
+    Files.writeString(dir.resolve("early.hex"), ";K200\r\n;290332\r\n");
+    beforeInit = new int[] {
+      nb.IdentUpdateDatei(dir.resolve("early.hex").toString(), new String[5]),
+      nb.Update(dir.resolve("early.hex").toString(), 1),
+    };
+    log = World.enableDebugLog(MODEL);
     sim = new Sim(1);
     assertEquals(0, nb.InitPort(1, 0));
   }
@@ -36,6 +42,11 @@ class UpdateTest {
   static void stop() throws Exception {
     assertEquals(-1, nb.Exit());
     sim.close();
+  }
+
+  @Test
+  void beforeInitPortBothGiveMinusSix() {
+    assertArrayEquals(new int[] {-6, -6}, beforeInit);
   }
 
   /** One update record: LL AH AL TT data. */

@@ -20,7 +20,7 @@ JNIEXPORT jint JNICALL Java_NbCapi_AddrOpen(JNIEnv* env, jobject, jstring path) 
 }
 
 JNIEXPORT jint JNICALL Java_NbCapi_AddrGetNameTelefon(JNIEnv* env, jobject, jint max,
-                                                     jobjectArray out) {
+                                                      jobjectArray out) {
   return Guard(env, [&] {
     std::vector<std::pair<std::string, std::string>> pairs;
     int result = nb::AddrGetNameTelefon(max, nb::jni::Length(env, out), &pairs);
@@ -35,7 +35,7 @@ JNIEXPORT jint JNICALL Java_NbCapi_AddrGetNameTelefon(JNIEnv* env, jobject, jint
 }
 
 JNIEXPORT jint JNICALL Java_NbCapi_AddrAddNameTelefon(JNIEnv* env, jobject, jstring name,
-                                                     jstring number) {
+                                                      jstring number) {
   return Guard(env, [&] { return nb::AddrAddNameTelefon(ToUtf8(env, name), ToUtf8(env, number)); });
 }
 

@@ -36,8 +36,8 @@ JNIEXPORT jint JNICALL Java_NbCapi_GetAnzahlAnrufer(JNIEnv* env, jobject) {
 }
 
 JNIEXPORT jint JNICALL Java_NbCapi_GetAnruferListe(JNIEnv* env, jobject, jintArray slots, jintArray,
-                                                  jobjectArray times, jintArray,
-                                                  jobjectArray numbers) {
+                                                   jobjectArray times, jintArray,
+                                                   jobjectArray numbers) {
   return Guard(env, [&] {
     if (slots == nullptr || times == nullptr || numbers == nullptr) return int{kEntryBadArgument};
     const jsize capacity = Length(env, slots);
@@ -67,9 +67,9 @@ JNIEXPORT jint JNICALL Java_NbCapi_GetAnzahlVerbindungsdaten(JNIEnv* env, jobjec
 }
 
 JNIEXPORT jint JNICALL Java_NbCapi_GetVerbindungsdaten(JNIEnv* env, jobject, jintArray slots,
-                                                      jintArray units, jobjectArray times,
-                                                      jobjectArray durations,
-                                                      jobjectArray numbers) {
+                                                       jintArray units, jobjectArray times,
+                                                       jobjectArray durations,
+                                                       jobjectArray numbers) {
   return Guard(env, [&] {
     // The caller says in element 0 of the slots array how many it wants.
     if (Length(env, slots) < 1 || units == nullptr || times == nullptr || durations == nullptr ||
@@ -95,7 +95,7 @@ JNIEXPORT jint JNICALL Java_NbCapi_GetVerbindungsdaten(JNIEnv* env, jobject, jin
 }
 
 JNIEXPORT jint JNICALL Java_NbCapi_LoescheVerbindungsDaten(JNIEnv* env, jobject, jint from,
-                                                          jint to) {
+                                                           jint to) {
   return Guard(env, [&] {
     return nb::LoescheVerbindungsDaten(static_cast<uint32_t>(from), static_cast<uint32_t>(to));
   });

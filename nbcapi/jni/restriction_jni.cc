@@ -36,8 +36,8 @@ void Read(JNIEnv* env, jobjectArray array, std::array<std::string, N>* out) {
 extern "C" {
 
 JNIEXPORT jint JNICALL Java_NbCapi_GetExternSperre(JNIEnv* env, jobject, jobjectArray zones,
-                                                  jobjectArray names, jobjectArray prefixes,
-                                                  jintArray barred, jintArray) {
+                                                   jobjectArray names, jobjectArray prefixes,
+                                                   jintArray barred, jintArray) {
   return Guard(env, [&] {
     const int flags = 10 * nb::Library().extensions();
     if (!ArraysFit(env, zones, names, prefixes, barred, flags)) return int{kEntryBadArgument};
@@ -58,8 +58,8 @@ JNIEXPORT jint JNICALL Java_NbCapi_GetExternSperre(JNIEnv* env, jobject, jobject
 }
 
 JNIEXPORT jint JNICALL Java_NbCapi_SetExternSperre(JNIEnv* env, jobject, jobjectArray zones,
-                                                  jobjectArray names, jobjectArray prefixes,
-                                                  jintArray barred, jintArray) {
+                                                   jobjectArray names, jobjectArray prefixes,
+                                                   jintArray barred, jintArray) {
   return Guard(env, [&] {
     const int flags = 10 * nb::Library().extensions();
     if (!ArraysFit(env, zones, names, prefixes, barred, flags)) return int{kEntryBadArgument};

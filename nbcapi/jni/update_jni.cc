@@ -21,7 +21,7 @@ constexpr int kBadInfoArray = -7;
 extern "C" {
 
 JNIEXPORT jint JNICALL Java_NbCapi_IdentUpdateDatei(JNIEnv* env, jobject, jstring path,
-                                                   jobjectArray info) {
+                                                    jobjectArray info) {
   return Guard(env, [&] {
     if (!nb::jni::HasLength(env, info, nb::kUpdateInfoFields)) return kBadInfoArray;
     std::array<std::string, nb::kUpdateInfoFields> fields;
