@@ -152,7 +152,9 @@ TEST_F(OrbisPortSimTest, AnXoffThatNeverEndsDoesNotHangClose) {
 }
 
 TEST_F(OrbisPortSimTest, IndicationsDuringRequestsAreEachRecordedOnceAndConfirmed) {
-  constexpr int kRounds = 40;
+  // About a minute of scaled time: each round is two confirmations, each
+  // a packet followed by the writer's 50 ms pause, beside the requests.
+  constexpr int kRounds = 300;
   std::atomic<bool> done{false};
   std::atomic<int> failures{0}, requests{0};
   std::thread requester([&] {
