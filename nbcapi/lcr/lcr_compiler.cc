@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "nbcapi/common/little_endian.h"
 #include "nbcapi/common/text_codec.h"
 #include "nbcapi/lcr/lcr_table_file.h"
 #include "nbcapi/platform/file_io.h"
@@ -89,7 +90,7 @@ int LcrCompiler::Check(const std::string& file_name, LcrReporter* reporter) cons
 size_t LcrCompiler::Build() {
   buffer_.fill(0);
   uint8_t* t = buffer_.data();
-  PutFixed32(t + kOffFormat, kFormatNumber);
+  StoreLe32(t + kOffFormat, kFormatNumber);
   for (int p = 0; p < kProviderCount; ++p) {
     const LcrTables::Provider& provider = tables_.providers[static_cast<size_t>(p)];
     if (!provider.defined) continue;
@@ -112,7 +113,7 @@ size_t LcrCompiler::Build() {
   for (int n = 0; n < tree.size(); ++n, node_out += kNodeSize) {
     const LcrTree::Node& node = tree.node(n);
     node_out[0] = node.area;
-    for (size_t d = 0; d < 10; ++d) PutFixed16(node_out + 1 + 2 * d, node.child[d]);
+    for (size_t d = 0; d < 10; ++d) StoreLe16(node_out + 1 + 2 * d, node.child[d]);
   }
   table_size_ = kOffTree + kNodeSize * static_cast<size_t>(tree.size());
   return table_size_;
