@@ -6,6 +6,7 @@
 #include "nbcapi/common/little_endian.h"
 #include "nbcapi/common/text_codec.h"
 #include "nbcapi/lcr/lcr_table_file.h"
+#include "nbcapi/platform/file_io.h"
 #include "nbcapi/platform/mutex.h"
 
 namespace nb::lcr {
@@ -27,13 +28,9 @@ FilePtr OpenReadable(const std::string& path) {
   return f;
 }
 
+// Replaces the file in one step: a crash or a full disk leaves the old table.
 bool WriteWholeFile(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) std::remove(path.c_str());
-  return ok;
+  return ReplaceFileAtomically(path, text, kKeepModeElsePrivate) == 0;
 }
 
 // The source name up to the last '.' of its last path component.
