@@ -5,7 +5,6 @@
 // call, no thread or descriptor left behind. Rows print as "FAULT capi ...".
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,6 +81,7 @@ class CapiFaultTest : public ::testing::TestWithParam<Mode> {
     std::function<int(bool*)> run;
     int64_t limit_ms;
     bool lost_answer_ok = true;  // succeeds even when answers are lost or late
+    bool shows = false;          // a failed request shows its message
   };
 
   std::vector<Operation> Operations() {
@@ -92,11 +92,11 @@ class CapiFaultTest : public ::testing::TestWithParam<Mode> {
            std::array<uint8_t, 41> out;
            *ok = port->GetRingLock(&out);
            return *ok ? 0 : -1;
-         }, kOneRequestMs},
+         }, kOneRequestMs, true, true},
         {"write", [port](bool* ok) {
            *ok = port->SetRingLock(RingLockRecord{});
            return *ok ? 0 : -1;
-         }, kOneRequestMs},
+         }, kOneRequestMs, true, true},
         {"ident", [port](bool* ok) {
            std::string text;
            *ok = port->Ident(&text, false);
@@ -152,19 +152,20 @@ TEST_P(CapiFaultTest, EveryOperationEndsInTimeAndLeavesThePortUsable) {
     ASSERT_EQ(sim_.Command(mode.command), "ok");
     Observation o = Observe(op.run);
     ASSERT_EQ(sim_.Command("fault none"), "ok");
-    std::printf("FAULT capi | %s | %s | %s (%d) | %lld ms | %s | threads %+d fds %+d\n",
-                mode.name, op.name, o.ok ? "ok" : "failed", o.result,
-                static_cast<long long>(o.elapsed_ms), JoinNumbers(o.messages).c_str(),
-                o.thread_delta, o.fd_delta);
-    std::fflush(stdout);
-    EXPECT_LE(o.elapsed_ms, op.limit_ms);
-    EXPECT_EQ(o.thread_delta, 0);
-    EXPECT_EQ(o.fd_delta, 0);
+    ReportCell("capi", mode.name, op.name, o, op.limit_ms);
     const bool reliable = !mode.loses_some && !mode.beyond_timeout;
     if (mode.expect == Expect::kOk && (reliable || op.lost_answer_ok)) {
       EXPECT_TRUE(o.ok) << o.result;
     }
-    if (mode.expect != Expect::kOk) EXPECT_FALSE(o.ok) << o.result;
+    if (mode.expect != Expect::kOk) {
+      EXPECT_FALSE(o.ok) << o.result;
+    }
+    if (op.shows && mode.expect == Expect::kNoAnswer) {
+      EXPECT_EQ(o.messages, std::vector<int>{10900});
+    }
+    if (op.shows && mode.expect == Expect::kBadStatus) {
+      EXPECT_EQ(o.messages, std::vector<int>{10905});
+    }
 
     // The next call works once the device behaves again.
     std::string text;

@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "nbcapi/platform/clock.h"
@@ -54,6 +57,17 @@ std::string JoinNumbers(const std::vector<int>& numbers) {
   std::string s;
   for (int n : numbers) s += (s.empty() ? "" : ",") + std::to_string(n);
   return s;
+}
+
+void ReportCell(const char* link, const char* mode, const char* operation, const Observation& o,
+                int64_t limit_ms) {
+  std::printf("FAULT %s | %s | %s | %s (%d) | %lld ms | %s | threads %+d fds %+d\n", link, mode,
+              operation, o.ok ? "ok" : "failed", o.result, static_cast<long long>(o.elapsed_ms),
+              JoinNumbers(o.messages).c_str(), o.thread_delta, o.fd_delta);
+  std::fflush(stdout);
+  EXPECT_LE(o.elapsed_ms, limit_ms);
+  EXPECT_EQ(o.thread_delta, 0);
+  EXPECT_EQ(o.fd_delta, 0);
 }
 
 }  // namespace nb::testing

@@ -31,4 +31,10 @@ Observation Observe(const std::function<int(bool* ok)>& operation);
 // "1,2,3" of the message numbers; "-" for none.
 std::string JoinNumbers(const std::vector<int>& numbers);
 
+// Prints the cell as "FAULT <link> | mode | operation | result | time |
+// messages | threads fds" and checks the time limit (scaled) and that no
+// thread or descriptor was left behind.
+void ReportCell(const char* link, const char* mode, const char* operation, const Observation& o,
+                int64_t limit_ms);
+
 }  // namespace nb::testing

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -126,24 +125,22 @@ TEST_P(SerialFaultTest, EveryOperationEndsInTimeAndLeavesTheLibraryUsable) {
     ASSERT_EQ(sim_.Command(mode.command), "ok");
     Observation o = Observe(op.run);
     ASSERT_EQ(sim_.Command("fault none"), "ok");
-    std::printf("FAULT serial | %s | %s | %s (%d) | %lld ms | %s | threads %+d fds %+d\n",
-                mode.name, op.name, o.ok ? "ok" : "failed", o.result,
-                static_cast<long long>(o.elapsed_ms), JoinNumbers(o.messages).c_str(),
-                o.thread_delta, o.fd_delta);
-    EXPECT_LE(o.elapsed_ms, op.limit_ms);
-    EXPECT_EQ(o.thread_delta, 0);
-    EXPECT_EQ(o.fd_delta, 0);
+    ReportCell("serial", mode.name, op.name, o, op.limit_ms);
     if (mode.expect == Expect::kOk && (!mode.loses_some || op.lost_answer_ok)) {
       EXPECT_TRUE(o.ok) << o.result;
     }
-    if (mode.expect != Expect::kOk) EXPECT_FALSE(o.ok) << o.result;
+    if (mode.expect != Expect::kOk) {
+      EXPECT_FALSE(o.ok) << o.result;
+    }
     if (op.shows && mode.expect == Expect::kNoAnswer) {
       EXPECT_EQ(o.messages, std::vector<int>{10900});
     }
     if (op.shows && mode.expect == Expect::kBadStatus) {
       EXPECT_EQ(o.messages, std::vector<int>{10905});
     }
-    if (mode.expect == Expect::kOk && (!mode.loses_some || op.lost_answer_ok)) EXPECT_EQ(o.messages, std::vector<int>{});
+    if (mode.expect == Expect::kOk && (!mode.loses_some || op.lost_answer_ok)) {
+      EXPECT_EQ(o.messages, std::vector<int>{});
+    }
 
     // The next call works once the device behaves again.
     std::array<std::string, kIdentFields> fields;
