@@ -45,6 +45,19 @@ long RssKb() {
   return -1;
 }
 
+// The sanitizers keep freed memory aside (quarantine, shadow) and RSS grows
+// with the work done; there the leak checker speaks for memory instead.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define NB_LOAD_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(NB_LOAD_SANITIZED)
+constexpr bool kRssMeaningful = false;
+#else
+constexpr bool kRssMeaningful = true;
+#endif
+
 // The numbers a test sends are unique: "0301" and a running count.
 std::string NumberOf(int i) { return "0301" + std::to_string(100000 + i); }
 
@@ -188,7 +201,7 @@ TEST_F(LoadTest, IndicationsBackToBackWhileRequestsAndListsRun) {
   // Flat memory: the second half of the run adds little (a few MB at most,
   // whatever the run's length).
   ASSERT_GT(rss_middle, 0);
-  EXPECT_LT(rss_end - rss_middle, 4096) << "kB";
+  if (kRssMeaningful) EXPECT_LT(rss_end - rss_middle, 4096) << "kB";
 }
 
 }  // namespace
