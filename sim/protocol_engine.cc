@@ -430,7 +430,7 @@ void ProtocolEngine::WorkerLoop() {
       if (o.expect_answer) {
         outstanding_ = true;
         outstanding_code_ = o.payload[frame::kCommandOffset];
-        outstanding_deadline_ = now + kConfirmWaitMs;
+        outstanding_deadline_ = now + config_.confirm_wait_ms;
       }
       continue;
     }
@@ -629,6 +629,7 @@ Json ProtocolEngine::StateJson() {
   for (const auto& m : state_.LineMsns()) msns.Push(AnsiToUtf8(m));
   s.Set("msns", std::move(msns));
   s.Set("restart_ms", config_.restart_ms);
+  s.Set("confirm_wait_ms", config_.confirm_wait_ms);
   s.Set("time_scale", Clock::Scale());
   Json ext = Json::Array();
   for (size_t i = 0; i < 4; ++i) {

@@ -272,13 +272,16 @@ TEST_F(SerialPortTest, WriterPausesAfterEachPacketAndSkipsCancelledOnes) {
   auto cancelled = Packet({0x62});
   cancelled->set_state(CWritePacket::kCancelled);
   auto third = Packet({0x63});
+  // Measured from before the first send: the first cannot be written earlier,
+  // so a late wake-up of this thread can only lengthen what is seen, never
+  // hide a missing pause.
+  int64_t sent = Clock::NowMs();
   ASSERT_TRUE(port->Send(first));
   ASSERT_TRUE(port->Send(cancelled));
   ASSERT_TRUE(port->Send(third));
   ASSERT_TRUE(first->WaitWritten(2000));
-  int64_t first_done = Clock::NowMs();
   ASSERT_TRUE(third->WaitWritten(2000));
-  int64_t gap = Clock::NowMs() - first_done;
+  int64_t gap = Clock::NowMs() - sent;
   EXPECT_GE(gap, 45);  // the 50 ms pause, allowing for clock rounding
   EXPECT_FALSE(cancelled->Written());
   EXPECT_EQ(pty_.Read(3, 300), (std::vector<uint8_t>{0x61, 0x63}));
@@ -372,14 +375,17 @@ TEST_F(ReconnectTest, HungUpLineIsRetriedWithPausesAndComesBack) {
   // The link first leaves the terminal, whose number the system may give to
   // the next terminal made (by any process), then the line hangs up.
   Repoint(dead_);
+  auto lost = std::chrono::steady_clock::now();
   pty_.CloseMaster();
   ASSERT_TRUE(Eventually([&] { return port.line_losses() == 1; }, 1000));
-  // Reopening is tried once per 1000 ms pause (100 ms real here), not in a
-  // loop: over 450 ms real at most five tries.
-  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  // Reopening is tried again and again, but once per 1000 ms pause (100 ms
+  // real here), not in a loop: the tries seen are at most one more than the
+  // pauses that fit into the time since the line was lost (a busy machine
+  // can only make the tries fewer and the time longer).
+  ASSERT_TRUE(Eventually([&] { return port.reopen_attempts() >= 3; }, 5000));
   uint64_t tries = port.reopen_attempts();
-  EXPECT_GE(tries, 2u);
-  EXPECT_LE(tries, 5u);
+  double since_loss = RealMsSince(lost);
+  EXPECT_LE(tries, static_cast<uint64_t>(since_loss / 100) + 1) << since_loss << " ms";
   EXPECT_EQ(port.line_losses(), 1u);
   EXPECT_TRUE(port.IsOpen());
 
