@@ -232,7 +232,8 @@ public class Konfigurator {
     int got = nb.GetVerbindungsdaten(slots, units, times, durations, numbers);
     if (got < 0) return 1;
     for (int i = 0; i < got; i++) {
-      System.out.printf("%s  Nebenstelle %d  %s  %s  %d Einheiten%n", times[i], slots[i] + 1,
+      // The connection list already counts extensions from 1.
+      System.out.printf("%s  Nebenstelle %d  %s  %s  %d Einheiten%n", times[i], slots[i],
           text(numbers[i]), durations[i], units[i]);
     }
     return 0;

@@ -14,8 +14,9 @@ import org.junit.jupiter.api.Test;
 
 /** The configuration entry points against the simulated device. */
 class ConfigTest {
+  private static Session session;
   private static Sim sim;
-  private static final NbCapi nb = new NbCapi();
+  private static NbCapi nb;
   // Charge score of the device: month slot j of extension n holds 100 n + j.
   private static final int CURRENT_MONTH = 3;
 
@@ -35,14 +36,14 @@ class ConfigTest {
         + " \"Months\": [" + months + "]}}}";
     Path state = World.root().resolve("config-device.json");
     Files.writeString(state, records);
-    sim = new Sim(1, "--state", state.toString());
-    assertEquals(0, nb.InitPort(3, 0));
+    session = new Session(3, "--state", state.toString());
+    sim = session.sim;
+    nb = session.nb;
   }
 
   @AfterAll
   static void stop() throws Exception {
-    assertEquals(-1, nb.Exit());
-    sim.close();
+    session.close();
   }
 
   @AfterEach

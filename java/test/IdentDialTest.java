@@ -11,21 +11,22 @@ import org.junit.jupiter.api.Test;
 
 /** Identification of the device, dialling and hanging up. */
 class IdentDialTest {
-  private static Sim sim;
   private static Path log;
-  private static final NbCapi nb = new NbCapi();
+  private static Session session;
+  private static Sim sim;
+  private static NbCapi nb;
 
   @BeforeAll
   static void start() throws Exception {
     log = World.enableDebugLog("Datis K200 DSL");
-    sim = new Sim(1);
-    assertEquals(0, nb.InitPort(1, 0));
+    session = new Session(1);
+    sim = session.sim;
+    nb = session.nb;
   }
 
   @AfterAll
   static void stop() throws Exception {
-    assertEquals(-1, nb.Exit());
-    sim.close();
+    session.close();
   }
 
   @Test

@@ -9,19 +9,20 @@ import org.junit.jupiter.api.Test;
 
 /** The MSN list, the extension names and the terminal types: registry and store only. */
 class RegistryEntriesTest {
+  private static Session session;
   private static Sim sim;
-  private static final NbCapi nb = new NbCapi();
+  private static NbCapi nb;
 
   @BeforeAll
   static void start() throws Exception {
-    sim = new Sim(1);
-    assertEquals(0, nb.InitPort(3, 0));
+    session = new Session(3);
+    sim = session.sim;
+    nb = session.nb;
   }
 
   @AfterAll
   static void stop() throws Exception {
-    assertEquals(-1, nb.Exit());
-    sim.close();
+    session.close();
   }
 
   @Test

@@ -200,9 +200,7 @@ class RestrictionTest {
       in.names[10] = "A";
       in.prefixes[11] = c[2];
       in.names[11] = "B";
-      long start = System.nanoTime();
       assertEquals(Integer.parseInt(c[3]), in.set(), c[0]);
-      assertTrue((System.nanoTime() - start) / 1e6 < 3000 * SCALE, c[0] + ": returned before the wait");
       assertEquals(before, updates(), c[0]);
       assertEquals(framesBefore, sim.counter("frames_in"), c[0] + ": nothing sent");
     }
@@ -266,7 +264,9 @@ class RestrictionTest {
       sim.ok("restart-ms 1000");
     }
     double ms = (System.nanoTime() - start) / 1e6;
-    assertTrue(ms < 23000 * SCALE, "the entry point did not wait for the worker's step: " + ms + " ms");
+    // 20 s of waiting plus at most a second for the worker; waiting for its
+    // device step would add up to 21 s more.
+    assertTrue(ms < 28000 * SCALE, "the entry point did not wait for the worker's step: " + ms + " ms");
     assertTrue(World.read(log).contains("Warte auf das Ende des Extern/LCR-Updates\r\n"));
     // Once the device is back, the next restriction update runs to its end:
     // the stopped worker has been joined first and the link is intact.

@@ -18,19 +18,20 @@ import org.junit.jupiter.api.TestMethodOrder;
 class ValueStoreTest {
   private static final String BASE = "HKEY_CURRENT_USER\\Software\\Kemlo\\Merak Quattro\\";
   private static final String MACHINE_BASE = "HKEY_LOCAL_MACHINE\\Software\\Kemlo\\Merak Quattro\\";
+  private static Session session;
   private static Sim sim;
-  private static final NbCapi nb = new NbCapi();
+  private static NbCapi nb;
 
   @BeforeAll
   static void start() throws Exception {
-    sim = new Sim(1);
-    assertEquals(0, nb.InitPort(3, 0));
+    session = new Session(3);
+    sim = session.sim;
+    nb = session.nb;
   }
 
   @AfterAll
   static void stop() throws Exception {
-    assertEquals(-1, nb.Exit());
-    sim.close();
+    session.close();
   }
 
   private static void check(Object[][] cases) {

@@ -215,7 +215,7 @@ bool CSettings::SchreibeDatei() {
   std::string bytes = FormatSettingsFile(*this);
   // A new file beside the old one, renamed over it once complete: a crash or
   // a full disk leaves the old settings whole.
-  if (ReplaceFileAtomically(path, bytes, kKeepFileMode) != 0) return false;
+  if (ReplaceFileAtomically(path, bytes, kKeepModeElsePrivate) != 0) return false;
   modified = 0;
   return true;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "nbcapi/common/byte_order.h"
+#include "nbcapi/common/little_endian.h"
 #include "nbcapi/common/text_codec.h"
 
 namespace nb {
@@ -210,9 +210,9 @@ RingLockRecord RingLockRecord::Decode(const uint8_t* data, size_t size) {
 std::array<uint8_t, rec::kChargeScoreRecordSize> ChargeScoreRecord::Encode() const {
   std::array<uint8_t, rec::kChargeScoreRecordSize> out{};
   for (size_t n = 0; n < rec::kExtensions; ++n) {
-    PutU32Le(&out[rec::kChargeScoreTotalsOffset + 4 * n], Total[n]);
+    StoreLe32(&out[rec::kChargeScoreTotalsOffset + 4 * n], Total[n]);
     for (size_t j = 0; j < rec::kChargeScoreMonths; ++j) {
-      PutU32Le(&out[rec::kChargeScoreSlotsOffset + 4 * (rec::kChargeScoreMonths * n + j)],
+      StoreLe32(&out[rec::kChargeScoreSlotsOffset + 4 * (rec::kChargeScoreMonths * n + j)],
                Month[n][j]);
     }
   }
@@ -224,10 +224,10 @@ ChargeScoreRecord ChargeScoreRecord::Decode(const uint8_t* data, size_t size) {
   auto b = Padded<rec::kChargeScoreRecordSize>(data, size);
   ChargeScoreRecord r;
   for (size_t n = 0; n < rec::kExtensions; ++n) {
-    r.Total[n] = GetU32Le(&b[rec::kChargeScoreTotalsOffset + 4 * n]);
+    r.Total[n] = LoadLe32(&b[rec::kChargeScoreTotalsOffset + 4 * n]);
     for (size_t j = 0; j < rec::kChargeScoreMonths; ++j) {
       r.Month[n][j] =
-          GetU32Le(&b[rec::kChargeScoreSlotsOffset + 4 * (rec::kChargeScoreMonths * n + j)]);
+          LoadLe32(&b[rec::kChargeScoreSlotsOffset + 4 * (rec::kChargeScoreMonths * n + j)]);
     }
   }
   r.CurrentMonth = b[rec::kChargeScoreMonthOffset];

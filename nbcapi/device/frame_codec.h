@@ -65,7 +65,7 @@ class FrameCodec {
   // Frames the *length payload bytes at *input. On success returns the frame
   // size and replaces *input and *length by the output area and that size.
   // Returns 0, leaving both unchanged, for a refused channel or a length of 0
-  // or more than 1024.
+  // or more than 1024. The input must not lie in the output area.
   size_t Encode(int channel, const uint8_t** input, size_t* length);
 
   // Feeds one received byte; sets *length to 0 first, always. Returns

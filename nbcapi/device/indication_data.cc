@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "nbcapi/common/byte_order.h"
+#include "nbcapi/common/little_endian.h"
 
 namespace nb {
 namespace {
@@ -73,8 +73,8 @@ bool DecodeChargeIndication(const uint8_t* data, size_t size, CChargeRecord* out
   CChargeRecord r;
   r.slot = data[0];
   r.number = ReadFieldText(data + 1, number_size);
-  r.units = GetU16Le(p);
-  r.duration = GetU16Le(p + 2);
+  r.units = LoadLe16(p);
+  r.duration = LoadLe16(p + 2);
   r.time = LimitedTime(ChargeYear(p[6]), p + 7);
   *out = r;
   return true;

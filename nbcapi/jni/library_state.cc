@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "nbcapi/capi/capi_port_path.h"
 #include "nbcapi/common/file_utils.h"
 
 namespace nb {
@@ -78,7 +79,8 @@ void LibraryState::Create(int model) {
   // The update worker belongs to the update entry points; none runs yet.
   EndUpdateWorker();
   JoinStoppedWorkers();
-  port_ = std::make_unique<PortObject>(model);
+  // CAPI first where the PC has one; without it the port searches the COM ports.
+  port_ = std::make_unique<PortObject>(model, MakeCapiPath());
 
   CRegistryStore& registry = RegistryStore();
   registry.SetModelName(model_name_);

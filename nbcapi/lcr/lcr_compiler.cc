@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "nbcapi/common/little_endian.h"
 #include "nbcapi/common/text_codec.h"
 #include "nbcapi/lcr/lcr_table_file.h"
+#include "nbcapi/platform/file_io.h"
 #include "nbcapi/platform/mutex.h"
 
 namespace nb::lcr {
@@ -26,13 +28,9 @@ FilePtr OpenReadable(const std::string& path) {
   return f;
 }
 
+// Replaces the file in one step: a crash or a full disk leaves the old table.
 bool WriteWholeFile(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) std::remove(path.c_str());
-  return ok;
+  return ReplaceFileAtomically(path, text, kKeepModeElsePrivate) == 0;
 }
 
 // The source name up to the last '.' of its last path component.
@@ -92,7 +90,7 @@ int LcrCompiler::Check(const std::string& file_name, LcrReporter* reporter) cons
 size_t LcrCompiler::Build() {
   buffer_.fill(0);
   uint8_t* t = buffer_.data();
-  PutFixed32(t + kOffFormat, kFormatNumber);
+  StoreLe32(t + kOffFormat, kFormatNumber);
   for (int p = 0; p < kProviderCount; ++p) {
     const LcrTables::Provider& provider = tables_.providers[static_cast<size_t>(p)];
     if (!provider.defined) continue;
@@ -115,7 +113,7 @@ size_t LcrCompiler::Build() {
   for (int n = 0; n < tree.size(); ++n, node_out += kNodeSize) {
     const LcrTree::Node& node = tree.node(n);
     node_out[0] = node.area;
-    for (size_t d = 0; d < 10; ++d) PutFixed16(node_out + 1 + 2 * d, node.child[d]);
+    for (size_t d = 0; d < 10; ++d) StoreLe16(node_out + 1 + 2 * d, node.child[d]);
   }
   table_size_ = kOffTree + kNodeSize * static_cast<size_t>(tree.size());
   return table_size_;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "nbcapi/common/text_codec.h"
+#include "nbcapi/platform/file_io.h"
 
 namespace nb {
 namespace {
@@ -197,19 +198,10 @@ bool CLcrSource::Save(const std::string& file_name) {
     return LeadingValue(a.area) < LeadingValue(b.area);
   });
   if (file_name.size() < 3) return false;
-  std::string temp = file_name.substr(0, file_name.size() - 3) + "tmp";
-  // A target ending in "tmp" would be its own temporary file.
-  if (temp == file_name) temp = file_name + ".tmp";
-  const std::string text = Text();
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fclose(f) == 0 && ok;
-  // rename replaces the target in one step: it is never missing meanwhile.
-  if (!ok || std::rename(temp.c_str(), file_name.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
+  // A new file of a unique name beside the target, renamed over it: the
+  // target is never missing or half written, and no fixed temporary name
+  // can be planted beforehand as a link elsewhere.
+  if (ReplaceFileAtomically(file_name, Text(), kKeepModeElsePrivate) != 0) return false;
   dirty_ = false;
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "nbcapi/common/little_endian.h"
 #include "nbcapi/lcr/lcr_reporter.h"
 
 namespace nb::lcr {
@@ -159,7 +160,7 @@ bool DecodeLcrTable(const std::vector<uint8_t>& table, LcrTableContents* out, st
     return false;
   }
   const uint8_t* t = table.data();
-  out->format = DecodeFixed32(t + kOffFormat);
+  out->format = LoadLe32(t + kOffFormat);
   for (int p = 0; p < kProviderCount; ++p) {
     const uint8_t* slot = t + kOffProviders + kProviderSlotSize * static_cast<size_t>(p);
     if (slot[0] == 0) continue;
@@ -193,7 +194,7 @@ bool DecodeLcrTable(const std::vector<uint8_t>& table, LcrTableContents* out, st
     const uint8_t* p = node(index);
     if (p[0] != kNoArea) out->numbers.emplace_back(prefix, p[0]);
     for (int d = 9; d >= 0; --d) {
-      int child = DecodeFixed16(p + 1 + 2 * d);
+      int child = LoadLe16(p + 1 + 2 * d);
       if (child == 0) continue;
       if (child <= index || child >= n || seen[static_cast<size_t>(child)]) {
         *error = Format("tree node %d: child link %d for digit %d is wrong", index, child, d);

@@ -257,7 +257,7 @@ int IndexFile::Build(const std::string& path, const TagDesc& tag, uint32_t table
       tag.expression.size() >= kIdxExprSize || tag.filter.size() >= kIdxExprSize ||
       tag.descending || sorted.key_length < 1 || sorted.key_length > 254)
     return kErrTagInfo;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) return kErrCreate;
   std::unique_ptr<IndexFile> idx(new IndexFile());
   idx->fd_ = fd;

@@ -266,7 +266,7 @@ std::unique_ptr<Table> Table::Create(Context* ctx, const std::string& path,
   h[kOffLanguage] = kLanguageCp850;
   h[header_length - 1] = kHeaderTerminator;
   h[header_length] = kEndMark;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0644);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) {
     ctx->set_error_code(kErrCreate);
     return nullptr;

@@ -109,9 +109,13 @@ int ReplaceFileAtomically(const std::string& path, std::string_view data, mode_t
   }
   if (fd < 0) return EEXIST;
   int err = 0;
-  if (mode == kKeepFileMode) {
+  if (mode == kKeepFileMode || mode == kKeepModeElsePrivate) {
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+    if (::stat(path.c_str(), &st) == 0) {
+      if (::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
+    } else if (mode == kKeepModeElsePrivate && ::fchmod(fd, 0600) != 0) {
+      err = errno;
+    }
   } else if (::fchmod(fd, mode) != 0) {
     err = errno;
   }

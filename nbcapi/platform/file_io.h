@@ -23,6 +23,11 @@ int ReadWholeFile(const std::string& path, std::string* out);
 
 // The permissions of the file replaced, or for a new file 0666 less the umask.
 inline constexpr mode_t kKeepFileMode = static_cast<mode_t>(-1);
+// The permissions of the file replaced, or for a new file 0600: what the
+// library creates for the user (settings, tables, LCR files, music on hold)
+// is readable by the user only, while a file the user has opened to others
+// stays so.
+inline constexpr mode_t kKeepModeElsePrivate = static_cast<mode_t>(-2);
 
 // Writes `data` into a new temporary file in the folder of `path` with the
 // permissions `mode` (or kKeepFileMode), then renames it over `path`. Returns 0 or the errno of

@@ -13,7 +13,7 @@ namespace nb::platform {
 std::FILE* OpenForWritingNoTruncate(const std::string& path, int* error) {
   // Non-blocking only for the open itself: a FIFO without a reader then fails
   // with ENXIO instead of hanging the caller.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) {
     *error = errno;
     return nullptr;

@@ -10,8 +10,9 @@
 
 namespace nb::platform {
 
-// Opens `path` for writing, creating it (mode 0644 less the umask) when it is
-// missing and keeping its contents when it exists; positioned at offset 0.
+// Opens `path` for writing, creating it when it is missing and keeping its
+// contents when it exists; positioned at offset 0. A new file is readable by
+// the user only (0600): the debug log holds telephone numbers.
 // Returns the stream (the caller closes it with fclose), or null with the errno
 // in `*error`. The descriptor is close-on-exec. A FIFO without a reader fails
 // at once (ENXIO) rather than blocking.

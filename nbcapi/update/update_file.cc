@@ -259,14 +259,10 @@ void CUpdateFile::AddEndRecords() {
 }
 
 bool CUpdateFile::WriteBlocks(const std::string& path) const {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  for (const auto& block : blocks_) {
-    out.write(reinterpret_cast<const char*>(block.data()),
-              static_cast<std::streamsize>(block.size()));
-  }
-  out.flush();
-  return static_cast<bool>(out);
+  std::string bytes;
+  for (const auto& block : blocks_) bytes.append(block.begin(), block.end());
+  // Replaced in one step, readable by the user only when new.
+  return ReplaceFileAtomically(path, bytes, kKeepModeElsePrivate) == 0;
 }
 
 }  // namespace nb

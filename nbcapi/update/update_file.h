@@ -83,8 +83,9 @@ class CUpdateFile {
   // AddWaveUpdate; does nothing without it.
   void AddEndRecords();
 
-  // Creates or truncates `path` and writes every block's used bytes in order.
-  // False when the file cannot be created or a write fails.
+  // Writes every block's used bytes in order into a new file renamed over
+  // `path` (a new file is readable by the user only). False when the file
+  // cannot be written; `path` is then untouched.
   bool WriteBlocks(const std::string& path) const;
 
   // One block of the loaded content from the read position: appends its

@@ -4,16 +4,52 @@
 // per-byte state machine with its delay line) at least 0.8 of it.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <vector>
 
 #include "nbcapi/device/frame_codec.h"
 #include "nbcapi/device/frame_format.h"
 
+// Every allocation of the process is counted, so that each benchmark can
+// report how many fell inside its timed loop ("allocs_per_frame", 0 wanted).
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}  // namespace
+
+// g++ warns that free() meets memory from operator new; here both sides are
+// replaced together and use malloc/free.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// Counts the allocations between construction and Report().
+class AllocationCounter {
+ public:
+  AllocationCounter() : start_(g_allocations.load()) {}
+  void Report(benchmark::State& state) {
+    uint64_t n = g_allocations.load() - start_;
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(n) / static_cast<double>(state.iterations()));
+  }
+
+ private:
+  uint64_t start_;
+};
 
 Bytes RandomPayload() {
   std::mt19937 rng(42);
@@ -79,12 +115,14 @@ class CountingReporter : public nb::FrameReporter {
 void BM_Encode(benchmark::State& state) {
   Bytes payload = RandomPayload();
   nb::FrameCodec codec;
+  AllocationCounter allocs;
   for (auto _ : state) {
     const uint8_t* p = payload.data();
     size_t n = payload.size();
     benchmark::DoNotOptimize(codec.Encode(nb::FrameCodec::kChannel, &p, &n));
     benchmark::DoNotOptimize(p);
   }
+  allocs.Report(state);
   state.SetBytesProcessed(state.iterations() * payload.size());
 }
 BENCHMARK(BM_Encode);
@@ -114,10 +152,12 @@ void BM_Decode(benchmark::State& state) {
   Bytes frame = EncodedFrame();
   nb::FrameCodec codec;
   CountingReporter reporter;
+  AllocationCounter allocs;
   for (auto _ : state) {
     codec.Feed(nb::FrameCodec::kChannel, frame.data(), frame.size(), &reporter);
     benchmark::DoNotOptimize(reporter.bytes);
   }
+  allocs.Report(state);
   if (reporter.discarded != 0 || reporter.bytes != state.iterations() * nb::frame::kMaxPayload) {
     state.SkipWithError("frames lost");
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -39,8 +40,10 @@ class RecordingSink : public MessageSink {
 };
 
 Bytes Payload(uint8_t code, Bytes data) {
-  Bytes p{0xFF, code};
-  p.insert(p.end(), data.begin(), data.end());
+  Bytes p(2 + data.size());
+  p[0] = 0xFF;
+  p[1] = code;
+  std::copy(data.begin(), data.end(), p.begin() + 2);
   return p;
 }
 

@@ -4,18 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "nbcapi/lcr/lcr_compiler.h"
 #include "nbcapi/lcr/lcr_table_file.h"
+#include "nbcapi/platform/file_io.h"
 #include "tests/lcr/lcr_test_util.h"
 
 namespace nb {
 namespace {
 
-using lcr::test::Exists;
+
+// The names in `dir`, sorted.
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 using lcr::test::ReadFile;
 using lcr::test::WriteFile;
 
@@ -48,7 +59,7 @@ TEST(LcrSourceTest, WrittenForm) {
       "[Time]\r\n### Fern\r\n2\t" + Zeros24() + "\r\n\t" + Zeros24() + ";\r\n"
       "[End]\r\n";
   EXPECT_EQ(ReadFile(dir + "/x.lcr"), want);
-  EXPECT_FALSE(Exists(dir + "/x.tmp"));
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"x.lcr"});  // no temporary file left
 
   CLcrSource back;
   ASSERT_TRUE(back.Load(dir + "/x.lcr"));
@@ -193,18 +204,22 @@ TEST(LcrSourceTest, FailedSaveKeepsThePreviousFile) {
   WriteFile(dir + "/x.lcr", "previous");
   CLcrSource src;
   src.AddArea("a", "1", 1);
-  // The temporary file cannot be created: its name is taken by a folder.
-  std::filesystem::create_directory(dir + "/x.tmp");
-  EXPECT_FALSE(src.Save(dir + "/x.lcr"));
-  EXPECT_EQ(ReadFile(dir + "/x.lcr"), "previous");
-  EXPECT_TRUE(src.IsDirty());
-  std::filesystem::remove(dir + "/x.tmp");
+  // Each step of the replacement failing in turn (making the temporary file,
+  // the rename) leaves the previous file and no temporary file.
+  for (int nth : {1, 2}) {
+    SetFileFaultForTesting(nth, false);
+    EXPECT_FALSE(src.Save(dir + "/x.lcr")) << "fault " << nth;
+    SetFileFaultForTesting(0, false);
+    EXPECT_EQ(ReadFile(dir + "/x.lcr"), "previous") << "fault " << nth;
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"x.lcr"}) << "fault " << nth;
+    EXPECT_TRUE(src.IsDirty());
+  }
 
   // The temporary file is written but cannot replace the target (a folder
   // holding a file): it is removed again.
   std::filesystem::create_directories(dir + "/y.lcr/inside");
   EXPECT_FALSE(src.Save(dir + "/y.lcr"));
-  EXPECT_FALSE(Exists(dir + "/y.tmp"));
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"x.lcr", "y.lcr"}));
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/y.lcr/inside"));
 
   // A target whose name ends in "tmp" still keeps its data.
