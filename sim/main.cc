@@ -235,7 +235,8 @@ int Run(int argc, char** argv) {
   // more bytes in), then the engine (every waiting command is released),
   // then the control connections.
   if (capi) capi->Stop();
-  engine.EndXoff(1000);
+  // The PC's side gets the XON before the line hangs up.
+  if (engine.EndXoff(1000)) pty->WaitUntilTaken(1000);
   line.Stop();
   engine.Stop();
   if (control) control->Stop();

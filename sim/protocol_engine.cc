@@ -595,18 +595,16 @@ void ProtocolEngine::Xoff(int64_t ms, Sent* sent) {
   cv_.notify_all();
 }
 
-void ProtocolEngine::EndXoff(int64_t wait_ms) {
+bool ProtocolEngine::EndXoff(int64_t wait_ms) {
   Sent sent;
   {
     MutexLock lock(&mu_);
-    if (xoff_until_ == 0) return;
+    if (xoff_until_ == 0) return false;
     xoff_until_ = 0;
     sent = std::make_shared<Event>(Event::Reset::kManual);
     line_->Send(Bytes{frame::kXon}, Clock::NowMs(), sent);
   }
-  sent->Wait(wait_ms);
-  // Give the PC's side a moment to take it before the line goes away.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return sent->Wait(wait_ms);
 }
 
 void ProtocolEngine::Save() {

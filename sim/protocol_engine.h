@@ -101,8 +101,9 @@ class ProtocolEngine {
   // XOFF on the line now, XON after `ms`.
   void Xoff(int64_t ms, Sent* sent);
   // Before shutting down: an XOFF in force ends with XON, waited for up to
-  // `wait_ms`, so the simulator never leaves the PC stopped.
-  void EndXoff(int64_t wait_ms);
+  // `wait_ms`, so the simulator never leaves the PC stopped. True when an XON
+  // went out.
+  bool EndXoff(int64_t wait_ms);
 
   Json StateJson();
 
