@@ -1,7 +1,8 @@
 // nbsim: the simulated telephone system.
 //
 //   nbsim --pty PATH [--control SOCKET] [--state FILE] [--ident TEXT]
-//         [--msns LIST] [--baud N] [--restart-ms N] [--capi-listen ADDR:PORT]
+//         [--msns LIST] [--baud N] [--restart-ms N] [--confirm-ms N]
+//         [--capi-listen ADDR:PORT]
 //   nbsim --ctl SOCKET COMMAND...
 //
 // The first form creates a pseudo-terminal pair, links PATH to its slave
@@ -43,7 +44,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: nbsim --pty PATH [--control SOCKET] [--state FILE] [--ident TEXT]\n"
-    "             [--msns LIST] [--baud N] [--restart-ms N] [--capi-listen ADDR:PORT]\n"
+    "             [--msns LIST] [--baud N] [--restart-ms N] [--confirm-ms N]\n"
+    "             [--capi-listen ADDR:PORT]\n"
     "       nbsim --ctl SOCKET COMMAND...\n";
 constexpr const char* kDefaultMsns = "5551001,5551002,5551003";
 
@@ -125,6 +127,9 @@ int Run(int argc, char** argv) {
     } else if (opt == "--restart-ms") {
       if (!ParseInt(value, 0, 3600000, &n)) return Usage("--restart-ms needs a number from 0 to 3600000");
       config.restart_ms = n;
+    } else if (opt == "--confirm-ms") {
+      if (!ParseInt(value, 1, 3600000, &n)) return Usage("--confirm-ms needs a number from 1 to 3600000");
+      config.confirm_wait_ms = n;
     } else {
       return Usage("unknown option " + opt);
     }
@@ -230,7 +235,8 @@ int Run(int argc, char** argv) {
   // more bytes in), then the engine (every waiting command is released),
   // then the control connections.
   if (capi) capi->Stop();
-  engine.EndXoff(1000);
+  // The PC's side gets the XON before the line hangs up.
+  if (engine.EndXoff(1000)) pty->WaitUntilTaken(1000);
   line.Stop();
   engine.Stop();
   if (control) control->Stop();

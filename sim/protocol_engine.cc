@@ -430,7 +430,7 @@ void ProtocolEngine::WorkerLoop() {
       if (o.expect_answer) {
         outstanding_ = true;
         outstanding_code_ = o.payload[frame::kCommandOffset];
-        outstanding_deadline_ = now + kConfirmWaitMs;
+        outstanding_deadline_ = now + config_.confirm_wait_ms;
       }
       continue;
     }
@@ -595,18 +595,16 @@ void ProtocolEngine::Xoff(int64_t ms, Sent* sent) {
   cv_.notify_all();
 }
 
-void ProtocolEngine::EndXoff(int64_t wait_ms) {
+bool ProtocolEngine::EndXoff(int64_t wait_ms) {
   Sent sent;
   {
     MutexLock lock(&mu_);
-    if (xoff_until_ == 0) return;
+    if (xoff_until_ == 0) return false;
     xoff_until_ = 0;
     sent = std::make_shared<Event>(Event::Reset::kManual);
     line_->Send(Bytes{frame::kXon}, Clock::NowMs(), sent);
   }
-  sent->Wait(wait_ms);
-  // Give the PC's side a moment to take it before the line goes away.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return sent->Wait(wait_ms);
 }
 
 void ProtocolEngine::Save() {
@@ -629,6 +627,7 @@ Json ProtocolEngine::StateJson() {
   for (const auto& m : state_.LineMsns()) msns.Push(AnsiToUtf8(m));
   s.Set("msns", std::move(msns));
   s.Set("restart_ms", config_.restart_ms);
+  s.Set("confirm_wait_ms", config_.confirm_wait_ms);
   s.Set("time_scale", Clock::Scale());
   Json ext = Json::Array();
   for (size_t i = 0; i < 4; ++i) {

@@ -1,7 +1,7 @@
 // The simulated device's protocol engine: decodes the PC's frames, answers
 // every request and set command of the command set from the device state,
 // runs the update receiver, sends indications one at a time (each waits for
-// the PC's confirmation, or kConfirmWaitMs, before the next goes out; none is
+// the PC's confirmation, or EngineConfig::confirm_wait_ms, before the next goes out; none is
 // dropped) and applies the fault modes to its answers.
 //
 // Answers are the responses and confirmations to the PC's requests and set
@@ -36,6 +36,10 @@ namespace nb::sim {
 struct EngineConfig {
   std::string ident = "$Type: K200$Subtype: DSL$Version: 29.03.31$Date: 17.05.04$Time: 09:30$Update: 1";
   int64_t restart_ms = 1000;
+  // How long an indication waits for the PC's confirmation before the next
+  // goes out. Tests that only count confirmations make it long, so that a
+  // busy test machine is not taken for a PC that never answered.
+  int64_t confirm_wait_ms = 2000;
   std::string state_file;  // empty: the records are not saved
 };
 
@@ -48,7 +52,6 @@ struct WireTime {
 
 class ProtocolEngine {
  public:
-  static constexpr int64_t kConfirmWaitMs = 2000;
   static constexpr uint8_t kDeviceAddress = 0xFF;
   // Status of a set command whose data has the wrong length or value.
   static constexpr uint8_t kStatusBadData = 2;
@@ -98,8 +101,9 @@ class ProtocolEngine {
   // XOFF on the line now, XON after `ms`.
   void Xoff(int64_t ms, Sent* sent);
   // Before shutting down: an XOFF in force ends with XON, waited for up to
-  // `wait_ms`, so the simulator never leaves the PC stopped.
-  void EndXoff(int64_t wait_ms);
+  // `wait_ms`, so the simulator never leaves the PC stopped. True when an XON
+  // went out.
+  bool EndXoff(int64_t wait_ms);
 
   Json StateJson();
 

@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace nb::sim {
 namespace {
@@ -90,6 +93,19 @@ Pty::~Pty() {
   }
   close(slave_keep_);
   close(master_);
+}
+
+void Pty::WaitUntilTaken(int real_ms) {
+  using Steady = std::chrono::steady_clock;
+  auto end = Steady::now() + std::chrono::milliseconds(real_ms);
+  // Written bytes reach the PC's input queue through a kernel worker and are
+  // counted nowhere until then: a short pause first, then until the queue
+  // (shared by every descriptor of the slave, ours included) is empty.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int queued = 0;
+  while (ioctl(slave_keep_, FIONREAD, &queued) == 0 && queued > 0 && Steady::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 int Pty::Read(uint8_t* buffer, size_t size, int timeout_ms, int stop_fd) {

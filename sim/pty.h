@@ -26,6 +26,10 @@ class Pty : public Transport {
   int Read(uint8_t* buffer, size_t size, int timeout_ms, int stop_fd) override;
   bool Write(const uint8_t* data, size_t size, int stop_fd) override;
 
+  // Before the line goes away: waits until the PC's side has read what was
+  // written, for up to `real_ms` (the PC may not be reading at all).
+  void WaitUntilTaken(int real_ms);
+
  private:
   Pty(int master, int slave, std::string slave_path, std::string link_path);
 

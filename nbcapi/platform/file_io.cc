@@ -72,12 +72,19 @@ std::string DirName(const std::string& path) {
 
 int ReadWholeFile(const std::string& path, std::string* out) {
   out->clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: the open of a FIFO without a writer returns at once; it
+  // changes nothing for a regular file.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  int kind_error = ::fstat(fd, &st) != 0 ? errno
+                   : S_ISDIR(st.st_mode) ? EISDIR
+                   : !S_ISREG(st.st_mode) ? EINVAL
+                   : st.st_size > static_cast<off_t>(kMaxWholeFile) ? EFBIG
+                                                                   : 0;
+  if (kind_error != 0) {
     ::close(fd);
-    return EISDIR;
+    return kind_error;
   }
   char buf[64 * 1024];
   for (;;) {
@@ -90,6 +97,11 @@ int ReadWholeFile(const std::string& path, std::string* out) {
       return err;
     }
     if (n == 0) break;
+    if (out->size() + static_cast<size_t>(n) > kMaxWholeFile) {  // grew meanwhile
+      ::close(fd);
+      out->clear();
+      return EFBIG;
+    }
     out->append(buf, static_cast<size_t>(n));
   }
   ::close(fd);

@@ -17,8 +17,14 @@
 
 namespace nb {
 
-// Reads the whole file into `*out`. Returns 0, or the errno of the failure
-// (ENOENT when the file does not exist); `*out` is empty on failure.
+// The largest file ReadWholeFile reads.
+inline constexpr size_t kMaxWholeFile = 64u << 20;
+
+// Reads the whole regular file into `*out`. Returns 0, or the errno of the
+// failure (ENOENT when the file does not exist, EISDIR for a folder, EINVAL
+// for anything else that is not a regular file, EFBIG beyond kMaxWholeFile);
+// `*out` is empty on failure. A FIFO or a device never blocks the open or
+// fills the memory: the paths come from settings and from the user.
 int ReadWholeFile(const std::string& path, std::string* out);
 
 // The permissions of the file replaced, or for a new file 0666 less the umask.

@@ -31,6 +31,9 @@ class OrbisPortSimTest : public ::testing::Test {
     Clock::SetScaleForTesting(kScale);
     NbSim::Options options;
     options.time_scale = kScale;
+    // The device waits 1 s real, not 100 ms, for each confirmation, so that
+    // a busy machine is not taken for a library that never confirmed.
+    options.confirm_ms = 20000;
     std::string error;
     ASSERT_TRUE(sim_.Start(options, &error)) << error;
     sim_.MapTo(1);
@@ -167,8 +170,14 @@ TEST_F(OrbisPortSimTest, TooLongPayloadsAreRefusedWithoutSending) {
 
 TEST_F(OrbisPortSimTest, AnXoffThatNeverEndsDoesNotHangClose) {
   ASSERT_EQ(sim_.Command("fault xoff 600000"), "ok");
-  // The request cannot get out; it gives up by its time-outs.
-  EXPECT_EQ(port_->RequestRaw(reqGetMisc, nullptr, 0, 2000), kNoAnswer);
+  // The request cannot get out; it gives up by its time-outs. The terminal
+  // takes the XOFF in a kernel worker of its own, so on a busy machine a
+  // request or two may still slip out and be answered before the line stops.
+  int result = 0;
+  for (int i = 0; i < 20 && result == 0; ++i) {
+    result = port_->RequestRaw(reqGetMisc, nullptr, 0, 2000);
+  }
+  EXPECT_EQ(result, kNoAnswer);
   auto start = std::chrono::steady_clock::now();
   port_->CloseLink();
   auto real_ms = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -77,6 +78,37 @@ class PtyPair {
       if (n <= 0 && (p.revents & POLLHUP) != 0) break;
     }
     return out;
+  }
+
+  // Sends XOFF (true: XON) as the device and returns once the slave's line
+  // discipline has stopped (started) its output: the terminal takes input in
+  // a kernel worker, so the write alone does not mean the line has stopped.
+  // The master is in packet mode meanwhile, where the kernel reports the stop
+  // and the start; nothing else may be on its way to the master then. False
+  // when the report did not come within `real_ms`.
+  bool SendFlowAndWait(bool xon, int real_ms = 5000) {
+    int on = 1;
+    if (ioctl(master_, TIOCPKT, &on) != 0) return false;
+    uint8_t byte = xon ? 0x11 : 0x13;
+    int want = xon ? TIOCPKT_START : TIOCPKT_STOP;
+    bool seen = Write({byte});
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(real_ms);
+    while (seen) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      end - std::chrono::steady_clock::now())
+                      .count();
+      pollfd p{master_, POLLIN | POLLPRI, 0};
+      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
+        seen = false;
+        break;
+      }
+      uint8_t buf[256];
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n > 0 && buf[0] != TIOCPKT_DATA && (buf[0] & want) != 0) break;
+    }
+    int off = 0;
+    ioctl(master_, TIOCPKT, &off);
+    return seen;
   }
 
   // The line settings the slave side has now.

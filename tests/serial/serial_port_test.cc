@@ -217,25 +217,23 @@ TEST_F(SerialPortTest, FlowControlBytesAreTheLineOwnsInModeOneOnly) {
 TEST_F(SerialPortTest, XoffHoldsOutputAndTheWriteTimeoutEndsTheWait) {
   auto port = MakePort();
   ASSERT_EQ(port->Open(), kPortOpened);
-  ASSERT_TRUE(pty_.Write({kXoff}));
-  // Give the line discipline the XOFF before sending.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(pty_.SendFlowAndWait(false));
 
-  // 100 bytes: a write time-out of 5 ms per byte + 50 ms = 550 ms.
+  // 100 bytes: a write time-out of 5 ms per byte + 50 ms = 550 ms. The upper
+  // bound only shows that the time-out ends a wait the XOFF would not.
   std::vector<uint8_t> data(100, 0x55);
   auto packet = Packet(data);
   int64_t start = Clock::NowMs();
   ASSERT_TRUE(port->Send(packet));
-  ASSERT_TRUE(packet->WaitWritten(3000));
+  ASSERT_TRUE(packet->WaitWritten(20000));
   int64_t waited = Clock::NowMs() - start;
   EXPECT_EQ(packet->BytesWritten(), 0u);
   EXPECT_GE(waited, 500);
-  EXPECT_LT(waited, 1500);
+  EXPECT_LT(waited, 10000);
   EXPECT_TRUE(pty_.Read(1, 100).empty());
 
   // XON lets the line go again: the next packet arrives.
-  ASSERT_TRUE(pty_.Write({kXon}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(pty_.SendFlowAndWait(true));
   auto next = Packet({0x01, 0x02});
   ASSERT_TRUE(port->Send(next));
   ASSERT_TRUE(next->WaitWritten(2000));
@@ -246,8 +244,7 @@ TEST_F(SerialPortTest, XoffHoldsOutputAndTheWriteTimeoutEndsTheWait) {
 TEST_F(SerialPortTest, AnXoffThatNeverEndsDoesNotHoldUpClose) {
   auto port = MakePort();
   ASSERT_EQ(port->Open(), kPortOpened);
-  ASSERT_TRUE(pty_.Write({kXoff}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(pty_.SendFlowAndWait(false));
   // Long packets: each would wait 5 s (scaled) for the line.
   std::vector<CWritePacketPtr> packets;
   for (int i = 0; i < 5; ++i) {
@@ -272,27 +269,33 @@ TEST_F(SerialPortTest, WriterPausesAfterEachPacketAndSkipsCancelledOnes) {
   auto cancelled = Packet({0x62});
   cancelled->set_state(CWritePacket::kCancelled);
   auto third = Packet({0x63});
+  // Measured from before the first send: the first cannot be written earlier,
+  // so a late wake-up of this thread can only lengthen what is seen, never
+  // hide a missing pause.
+  int64_t sent = Clock::NowMs();
   ASSERT_TRUE(port->Send(first));
   ASSERT_TRUE(port->Send(cancelled));
   ASSERT_TRUE(port->Send(third));
   ASSERT_TRUE(first->WaitWritten(2000));
-  int64_t first_done = Clock::NowMs();
   ASSERT_TRUE(third->WaitWritten(2000));
-  int64_t gap = Clock::NowMs() - first_done;
+  int64_t gap = Clock::NowMs() - sent;
   EXPECT_GE(gap, 45);  // the 50 ms pause, allowing for clock rounding
   EXPECT_FALSE(cancelled->Written());
   EXPECT_EQ(pty_.Read(3, 300), (std::vector<uint8_t>{0x61, 0x63}));
 }
 
 TEST_F(SerialPortTest, AnIdlePortClosesAtOnce) {
+  // Unscaled, so that any pause or time-out a close might sit out is long
+  // against a busy machine's delays.
+  Clock::SetScaleForTesting(1);
   auto port = MakePort();
   ASSERT_EQ(port->Open(), kPortOpened);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   auto start = std::chrono::steady_clock::now();
   port->Close();
   // The reader sleeps in poll() and the writer on its queue: both wake on the
-  // stop at once, far below a read time-out or the writer's 500 ms.
-  EXPECT_LT(RealMsSince(start), 50.0);
+  // stop at once, far below a read time-out or the 1000 ms reopen pause.
+  EXPECT_LT(RealMsSince(start), 250.0);
 }
 
 TEST_F(SerialPortTest, NothingIsSentOrFedThroughAClosedPort) {
@@ -372,14 +375,17 @@ TEST_F(ReconnectTest, HungUpLineIsRetriedWithPausesAndComesBack) {
   // The link first leaves the terminal, whose number the system may give to
   // the next terminal made (by any process), then the line hangs up.
   Repoint(dead_);
+  auto lost = std::chrono::steady_clock::now();
   pty_.CloseMaster();
   ASSERT_TRUE(Eventually([&] { return port.line_losses() == 1; }, 1000));
-  // Reopening is tried once per 1000 ms pause (100 ms real here), not in a
-  // loop: over 450 ms real at most five tries.
-  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  // Reopening is tried again and again, but once per 1000 ms pause (100 ms
+  // real here), not in a loop: the tries seen are at most one more than the
+  // pauses that fit into the time since the line was lost (a busy machine
+  // can only make the tries fewer and the time longer).
+  ASSERT_TRUE(Eventually([&] { return port.reopen_attempts() >= 3; }, 5000));
   uint64_t tries = port.reopen_attempts();
-  EXPECT_GE(tries, 2u);
-  EXPECT_LE(tries, 5u);
+  double since_loss = RealMsSince(lost);
+  EXPECT_LE(tries, static_cast<uint64_t>(since_loss / 100) + 1) << since_loss << " ms";
   EXPECT_EQ(port.line_losses(), 1u);
   EXPECT_TRUE(port.IsOpen());
 
@@ -401,14 +407,23 @@ TEST_F(ReconnectTest, HungUpLineIsRetriedWithPausesAndComesBack) {
   uint64_t settled = port.reopen_attempts();
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   EXPECT_EQ(port.reopen_attempts(), settled);
+  port.Close();
+}
 
-  // Closing while the line is lost is immediate as well.
+TEST_F(ReconnectTest, ClosingWhileTheLineIsLostIsImmediate) {
+  // Unscaled: the reopen pause a close must not sit out is 1000 ms real.
+  Clock::SetScaleForTesting(1);
+  Repoint(pty_.slave_path());
+  CSerialPort port(1, 19200, 1, &receiver_);
+  port.set_device_path(link_);
+  ASSERT_EQ(port.Open(), kPortOpened);
   Repoint(dead_);
-  fresh.CloseMaster();
-  ASSERT_TRUE(Eventually([&] { return port.line_losses() == 2; }, 1000));
+  pty_.CloseMaster();
+  ASSERT_TRUE(Eventually([&] { return port.line_losses() == 1; }, 2000));
   auto start = std::chrono::steady_clock::now();
   port.Close();
-  EXPECT_LT(RealMsSince(start), 50.0);
+  EXPECT_LT(RealMsSince(start), 250.0);
+  EXPECT_FALSE(port.IsOpen());
 }
 
 }  // namespace

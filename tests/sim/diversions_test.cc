@@ -103,20 +103,27 @@ TEST_F(SimDiversionTest, BadRecordsAreRefused) {
 }
 
 TEST_F(SimDiversionTest, EachReportWaitsForItsConfirmation) {
+  // A wait of 10000 ms device time, 1 s real here.
+  NbSim::Options o;
+  o.msns = "5551001,5551002,5551003";
+  o.confirm_ms = 10000;
+  RestartSim(o);
   ASSERT_EQ(Ask(0x88, Diversion(1, "", "12345"))[2], 0);
+  // Timed from before the query: the first report cannot go out earlier, so
+  // a slow test thread can only make the wait seen longer.
+  auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(Ask(0x08)[2], 0);
   Bytes first = Next();
   ASSERT_FALSE(first.empty());
-  // Unconfirmed, the next report waits (2000 ms device time = 200 ms here).
-  auto t0 = std::chrono::steady_clock::now();
-  EXPECT_TRUE(client_.Quiet(100));
-  Bytes second = Next(1000);
+  // Unconfirmed, the next report waits.
+  EXPECT_TRUE(client_.Quiet(300));
+  Bytes second = Next(3000);
   ASSERT_FALSE(second.empty());
-  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(950));
   // Confirmed, the third follows without a wait of its own (only the first
   // counts as missing below).
   client_.SendCommand(0xE5, {0x00});
-  Bytes third = Next(1000);
+  Bytes third = Next(3000);
   ASSERT_FALSE(third.empty());
   client_.SendCommand(0xE5, {0x00});
   EXPECT_TRUE(client_.Quiet(50));

@@ -154,6 +154,10 @@ TEST_F(SimIndicationTest, UnsolicitedExternalDiversionAndRawPayloads) {
 }
 
 TEST_F(SimIndicationTest, IndicationsQueueBehindAnUnconfirmedOne) {
+  // A wait of 10000 ms device time, 1 s real here.
+  NbSim::Options o;
+  o.confirm_ms = 10000;
+  RestartSim(o);
   ASSERT_EQ(sim_.Command("ring 0 1"), "ok");
   ASSERT_FALSE(Next().empty());
   // The second waits for the first's confirmation; its command returns only

@@ -151,6 +151,7 @@ TEST(SimCommandLineTest, BadCommandLinesAreRefused) {
       {"--pty", 2, "missing value"},
       {"--pty " + dir + "/t --baud fast", 2, "--baud"},
       {"--pty " + dir + "/t --restart-ms -5", 2, "--restart-ms"},
+      {"--pty " + dir + "/t --confirm-ms 0", 2, "--confirm-ms"},
       {"--pty " + dir + "/t --colour blue", 2, "unknown option"},
       {"--pty " + dir + "/t --msns 123456789012345678901", 2, "at most 20"},
       {"--pty " + dir + "/t --state " + dir + "/bad.json", 2, "records.msn.MsnTable"},

@@ -13,9 +13,12 @@
 
 namespace nb::testing {
 
-// The simulator runs at this time scale: its 2000 ms confirmation wait is
-// 200 ms real, its 1000 ms restart 100 ms.
+// The simulator runs at this time scale: its 1000 ms restart is 100 ms real.
 inline constexpr double kSimScale = 0.1;
+// The confirmation wait the fixture starts the simulator with: 2 s real, far
+// beyond any answer of a test that confirms, so that a busy machine does not
+// count as a missing confirmation. Tests of the wait itself set their own.
+inline constexpr int kSimConfirmMs = 20000;
 
 class SimTest : public ::testing::Test {
  protected:
@@ -23,6 +26,7 @@ class SimTest : public ::testing::Test {
 
   void StartSim(NbSim::Options options) {
     if (options.time_scale == 0) options.time_scale = kSimScale;
+    if (options.confirm_ms == 0) options.confirm_ms = kSimConfirmMs;
     std::string error;
     ASSERT_TRUE(sim_.Start(options, &error)) << error;
     ASSERT_TRUE(client_.Open(sim_.PtyPath(), &error)) << error;

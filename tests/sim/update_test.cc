@@ -135,7 +135,10 @@ TEST_F(SimUpdateTest, BlockInitThreeResetsWithoutAReadyReport) {
   }
   ASSERT_TRUE(answered);
   EXPECT_EQ(a[1], 0x49);
-  EXPECT_TRUE(client_.Quiet(50));
+  // What follows are only late answers to the status requests above (one
+  // may have missed its 100 ms), never a block-ready report.
+  Bytes more;
+  while (client_.Receive(&more, 200)) EXPECT_EQ(more[1], 0x49);
   Json s = sim_.State();
   EXPECT_TRUE(s["updates"][0]["aborted"].AsBool());
   EXPECT_EQ(s["counters"]["resets"].AsInt(), 1);

@@ -101,6 +101,9 @@ bool NbSim::Start(const Options& options, std::string* error) {
   if (options.restart_ms >= 0) {
     args.insert(args.end(), {"--restart-ms", std::to_string(options.restart_ms)});
   }
+  if (options.confirm_ms > 0) {
+    args.insert(args.end(), {"--confirm-ms", std::to_string(options.confirm_ms)});
+  }
   if (options.capi) args.insert(args.end(), {"--capi-listen", "127.0.0.1:0"});
   args.insert(args.end(), options.extra_args.begin(), options.extra_args.end());
   std::vector<char*> argv;

@@ -42,6 +42,7 @@ class NbSim {
     std::string state_file;  // --state; empty: none
     int baud = 0;            // --baud; 0: no pacing
     int restart_ms = -1;     // --restart-ms; negative: the default
+    int confirm_ms = 0;      // --confirm-ms; 0: the default (2000)
     double time_scale = 0;   // NBCAPI_TIME_SCALE for the child; 0: this process's scale
     // Also an ISDN controller for libcapi20's rcapi module on 127.0.0.1
     // (--capi-listen 127.0.0.1:0); CapiPort() gives the port it chose.
