@@ -21,7 +21,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using testing::NbSim;
 
-constexpr double kScale = 0.05;
+// A record's 2000 ms answer wait is 200 ms real: a late answer would be a
+// repeated record, which the device counts.
+constexpr double kScale = 0.1;
 
 // FNV-1a, 64 bits, as the simulator digests each block.
 uint64_t Fnv1a64(const std::vector<Bytes>& records) {
