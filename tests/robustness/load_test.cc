@@ -9,6 +9,7 @@
 //     build/gcc/tests/robustness/robustness_load_test --gtest_filter='*Load*'
 // (seconds of real time; the figures print as "LOAD ..." lines).
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <array>
 #include <atomic>
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +35,13 @@ double EnvNumber(const char* name, double fallback) {
   return v != nullptr && *v != '\0' ? std::atof(v) : fallback;
 }
 
+// Rounds of the first `total` whose number was read back at least once.
+int Seen(const std::vector<uint8_t>& seen, int total) {
+  int n = 0;
+  for (int i = 0; i < total; ++i) n += seen[static_cast<size_t>(i)] != 0;
+  return n;
+}
+
 // VmRSS of /proc/self/status in kB; -1 when it cannot be read.
 long RssKb() {
   std::ifstream in("/proc/self/status");
@@ -44,6 +51,9 @@ long RssKb() {
   }
   return -1;
 }
+
+// Bytes the allocator holds in use (live blocks), apart from what RSS keeps.
+long HeapInUseKb() { return static_cast<long>(mallinfo2().uordblks / 1024); }
 
 // The sanitizers keep freed memory aside (quarantine, shadow) and RSS grows
 // with the work done; there the leak checker speaks for memory instead.
@@ -58,8 +68,17 @@ constexpr bool kRssMeaningful = false;
 constexpr bool kRssMeaningful = true;
 #endif
 
-// The numbers a test sends are unique: "0301" and a running count.
+// The numbers a test sends are unique: "0301" and 100000 + a running count.
+constexpr int kMaxRounds = 1 << 21;
 std::string NumberOf(int i) { return "0301" + std::to_string(100000 + i); }
+// The round of a number read back; -1 for one the test did not send.
+int RoundOf(const std::string& number) {
+  if (number.size() < 5 || number.compare(0, 4, "0301") != 0) return -1;
+  long v = std::atol(number.c_str() + 4) - 100000;
+  return v >= 0 && v < kMaxRounds && NumberOf(static_cast<int>(v)) == number
+             ? static_cast<int>(v)
+             : -1;
+}
 
 class LoadTest : public ::testing::Test {
  protected:
@@ -85,31 +104,54 @@ class LoadTest : public ::testing::Test {
   void Harvest() {
     std::vector<IncomingCallRow> calls;
     if (GetAnruferListe(1 << 20, &calls) == 0 && !calls.empty()) {
-      for (const IncomingCallRow& row : calls) ++calls_seen_[row.number];
+      for (const IncomingCallRow& row : calls) Count(&calls_seen_, row.number);
       int r = LoescheAnruferDaten(0, static_cast<uint32_t>(calls.size()));
-      if (r != static_cast<int>(calls.size())) ++list_failures_;
+      if (r != static_cast<int>(calls.size())) {
+        Fail("LoescheAnruferDaten(0, " + std::to_string(calls.size()) + ") = " + std::to_string(r));
+      }
     }
     std::vector<ChargeRow> charges;
     int n = GetVerbindungsdaten(1 << 20, 1 << 20, &charges);
     if (n > 0) {
-      for (const ChargeRow& row : charges) ++charges_seen_[row.number];
-      if (LoescheVerbindungsDaten(0, static_cast<uint32_t>(charges.size())) != 0) {
-        ++list_failures_;
+      for (const ChargeRow& row : charges) Count(&charges_seen_, row.number);
+      int r = LoescheVerbindungsDaten(0, static_cast<uint32_t>(charges.size()));
+      if (r != 0) {
+        Fail("LoescheVerbindungsDaten(0, " + std::to_string(charges.size()) + ") = " +
+             std::to_string(r));
       }
     } else if (n != -1) {
-      ++list_failures_;
+      Fail("GetVerbindungsdaten = " + std::to_string(n));
+    }
+  }
+
+  void Fail(const std::string& what) {
+    if (list_failures_++ == 0) first_list_failure_ = what;
+  }
+
+  void Count(std::vector<uint8_t>* seen, const std::string& number) {
+    int round = RoundOf(number);
+    if (round < 0) {
+      ++strangers_;
+    } else if ((*seen)[static_cast<size_t>(round)] < 255) {
+      ++(*seen)[static_cast<size_t>(round)];
     }
   }
 
   double scale_ = 0.05, seconds_ = 4;
   NbSim sim_;
-  std::map<std::string, int> calls_seen_, charges_seen_;
+  // How often each round's number was read back. Sized before the run, so
+  // the test's own bookkeeping does not grow while memory is measured.
+  std::vector<uint8_t> calls_seen_ = std::vector<uint8_t>(kMaxRounds);
+  std::vector<uint8_t> charges_seen_ = std::vector<uint8_t>(kMaxRounds);
+  int strangers_ = 0;  // numbers read back that were never sent
   int list_failures_ = 0;
+  std::string first_list_failure_;
 };
 
 TEST_F(LoadTest, IndicationsBackToBackWhileRequestsAndListsRun) {
   const long rss_start = RssKb();
-  long rss_middle = -1;
+  const long heap_start = HeapInUseKb();
+  long rss_middle = -1, heap_middle = -1;
   std::atomic<bool> stop{false};
   std::atomic<int> sent{0};
   std::atomic<int> sim_errors{0};
@@ -119,7 +161,7 @@ TEST_F(LoadTest, IndicationsBackToBackWhileRequestsAndListsRun) {
   // the queue is kept short here to follow the link's pace.
   NbSim* sim = &sim_;
   std::thread device([&] {
-    for (int i = 0; !stop.load(); ++i) {
+    for (int i = 0; !stop.load() && i < kMaxRounds; ++i) {
       const std::string ext = std::to_string(i % 4);
       if (sim->Command("ring " + ext + " " + NumberOf(i)) != "ok" ||
           sim->Command("idle " + ext) != "ok" ||
@@ -149,6 +191,7 @@ TEST_F(LoadTest, IndicationsBackToBackWhileRequestsAndListsRun) {
     Harvest();
     if (!middle_taken && std::chrono::steady_clock::now() > start + (end - start) / 2) {
       rss_middle = RssKb();
+      heap_middle = HeapInUseKb();
       middle_taken = true;
     }
   }
@@ -169,39 +212,46 @@ TEST_F(LoadTest, IndicationsBackToBackWhileRequestsAndListsRun) {
   ASSERT_TRUE(drained());
   Harvest();
   const long rss_end = RssKb();
+  const long heap_end = HeapInUseKb();
   Json counters = sim_.State()["counters"];
 
   std::printf("LOAD seconds %.0f scale %.2f | rounds %d | indications sent %lld | calls read "
-              "%zu charges read %zu | requests %d failed %d | confirmations missing %lld | RSS "
-              "kB start %ld middle %ld end %ld\n",
+              "%d charges read %d | requests %d failed %d | confirmations missing %lld | RSS "
+              "kB start %ld middle %ld end %ld | heap in use kB %ld %ld %ld\n",
               seconds_, scale_, total, static_cast<long long>(counters["indications_sent"].AsInt()),
-              calls_seen_.size(), charges_seen_.size(), requests, request_failures,
+              Seen(calls_seen_, total), Seen(charges_seen_, total), requests, request_failures,
               static_cast<long long>(counters["confirmations_missing"].AsInt()), rss_start,
-              rss_middle, rss_end);
+              rss_middle, rss_end, heap_start, heap_middle, heap_end);
 
   EXPECT_GT(total, 10) << "the load did not run";
   EXPECT_EQ(request_failures, 0) << "of " << requests;
-  EXPECT_EQ(list_failures_, 0);
+  EXPECT_EQ(list_failures_, 0) << "first: " << first_list_failure_;
   EXPECT_EQ(counters["confirmations_missing"].AsInt(), 0);
-  // Each number exactly once in each list.
+  // Each number exactly once in each list, and nothing else.
+  EXPECT_EQ(strangers_, 0);
   int missing_calls = 0, missing_charges = 0, doubled = 0;
-  for (int i = 0; i < total; ++i) {
-    const std::string n = NumberOf(i);
-    const int c = calls_seen_.count(n) ? calls_seen_[n] : 0;
-    const int g = charges_seen_.count(n) ? charges_seen_[n] : 0;
-    missing_calls += c == 0;
-    missing_charges += g == 0;
-    doubled += (c > 1) + (g > 1);
+  for (size_t i = 0; i < static_cast<size_t>(total); ++i) {
+    missing_calls += calls_seen_[i] == 0;
+    missing_charges += charges_seen_[i] == 0;
+    doubled += (calls_seen_[i] > 1) + (charges_seen_[i] > 1);
   }
   EXPECT_EQ(missing_calls, 0);
   EXPECT_EQ(missing_charges, 0);
   EXPECT_EQ(doubled, 0);
-  EXPECT_EQ(calls_seen_.size(), static_cast<size_t>(total));
-  EXPECT_EQ(charges_seen_.size(), static_cast<size_t>(total));
+  for (size_t i = static_cast<size_t>(total); i < calls_seen_.size(); ++i) {
+    if (calls_seen_[i] != 0 || charges_seen_[i] != 0) {
+      ADD_FAILURE() << "round " << i << " was never sent but read back";
+      break;
+    }
+  }
   // Flat memory: the second half of the run adds little (a few MB at most,
   // whatever the run's length).
   ASSERT_GT(rss_middle, 0);
-  if (kRssMeaningful) EXPECT_LT(rss_end - rss_middle, 4096) << "kB";
+  if (kRssMeaningful) {
+    EXPECT_LT(rss_end - rss_middle, 4096) << "kB";
+    // Live heap blocks: what a leak would add, round after round.
+    EXPECT_LT(heap_end - heap_middle, 512) << "kB";
+  }
 }
 
 }  // namespace
