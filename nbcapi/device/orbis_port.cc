@@ -165,14 +165,29 @@ int COrbisPort::Attempt(Link link, uint8_t command, const uint8_t* data, size_t 
     return kNoAnswer;
   }
   if (timeout_ms == 0) return 0;
-  if (!receiving.frame_received().Wait(timeout_ms)) return kNoAnswer;
-  int value = kNoAnswer;
-  uint32_t words[2] = {0, 0};
-  receiving.TakeAnswer(&value, words);
-  last_answer_code_.store(words[0]);
-  last_answer_block_.store(words[1]);
-  receiving.frame_received().Clear();
-  return value;
+  // Every answer code is the command's code plus 0x40. An answer to another
+  // command is a late one of an earlier request (its time-out had passed);
+  // it is passed over, and the wait goes on for this command's own answer.
+  const uint32_t expected = static_cast<uint8_t>(command + 0x40);
+  Deadline deadline(timeout_ms);
+  for (;;) {
+    if (!receiving.frame_received().Wait(deadline.RemainingMs())) return kNoAnswer;
+    // Cleared before the answer is taken: one that comes after this still
+    // sets the event for the next round.
+    receiving.frame_received().Clear();
+    int value = kNoAnswer;
+    uint32_t words[2] = {0, 0};
+    receiving.TakeAnswer(&value, words);
+    if (words[0] != expected) {
+      NbLog("Antwort 0x%02X auf einen frueheren Befehl uebergangen (erwartet 0x%02X)",
+            static_cast<unsigned>(words[0]), static_cast<unsigned>(expected));
+      if (deadline.Expired()) return kNoAnswer;
+      continue;
+    }
+    last_answer_code_.store(words[0]);
+    last_answer_block_.store(words[1]);
+    return value;
+  }
 }
 
 int COrbisPort::RequestRaw(uint8_t command, const uint8_t* data, size_t length,

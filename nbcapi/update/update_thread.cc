@@ -93,6 +93,10 @@ int CUpdateThread::Update() {
     if (!UpdateBlock(b)) {
       // The device must not wait for the rest of the block.
       port_->ResetController();
+      // The reset (or a block end the device took before an answer was
+      // lost) restarts the device, which drops every CAPI connection: the
+      // channel is rebuilt so the library can talk to the device afterwards.
+      if (capi_mode_) RestoreCapiQuietly();
       return kFailed;
     }
     if (b == blocks - 1) break;
@@ -131,6 +135,13 @@ CUpdateThread::Reconnect CUpdateThread::ReconnectCapi() {
     return Reconnect::kCapiGone;
   }
   return port_->OpenWithRetry() ? Reconnect::kOk : Reconnect::kNoChannel;
+}
+
+void CUpdateThread::RestoreCapiQuietly() {
+  port_->ShutDownChannel();
+  port_->StopCapi();
+  if (!Pause(kCapiPauseMs)) return;
+  if (port_->WaitForCapi() && port_->RegisterCapi()) port_->OpenWithRetry();
 }
 
 bool CUpdateThread::HandleAfterBlock() {

@@ -84,6 +84,9 @@ class CUpdateThread {
   bool Announce(int block);
   bool UpdateBlock(int block);
   bool HandleAfterBlock();
+  // After a failed transfer over CAPI: the channel rebuilt as after a block,
+  // without messages (the failure's result says it all).
+  void RestoreCapiQuietly();
   int RestartPhase();
   enum class Reconnect { kOk, kCapiGone, kNoChannel };
   // WaitForCapi, register, OpenWithRetry; shows 10404 for kCapiGone.

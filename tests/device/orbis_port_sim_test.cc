@@ -117,6 +117,33 @@ TEST_F(OrbisPortSimTest, NoAnswerTakesThreeTimeouts) {
   EXPECT_LT(elapsed, 9000);
 }
 
+TEST_F(OrbisPortSimTest, AnAnswerToAnotherCommandIsNotTakenForTheRequestsOwn) {
+  // A late answer of an earlier request (here a stray rspIdent with status 5)
+  // that comes while a misc read waits: the read still waits for its own.
+  struct Case {
+    const char* name;
+    const char* fault;
+    int result;
+  } cases[] = {
+      {"no answer of its own", "fault silent", kNoAnswer},
+      {"its own answer after the stray one", "fault late 300", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(sim_.Command(c.fault), "ok");
+    std::thread stray([&] {
+      Clock::SleepMs(100);
+      sim_.Command("send FF4905");
+    });
+    int result = port_->RequestRaw(reqGetMisc, nullptr, 0, 2000);
+    stray.join();
+    EXPECT_EQ(result, c.result);
+    ASSERT_EQ(sim_.Command("fault none"), "ok");
+  }
+  // A late answer of the same kind still serves the request that follows.
+  ASSERT_TRUE(port_->Ident(nullptr, false));
+}
+
 TEST_F(OrbisPortSimTest, RefusalsInTheIdentAnswerShowEvenWhenQuiet) {
   ASSERT_EQ(sim_.Command("fault status 13"), "ok");
   ScopedMessageCapture shown;

@@ -303,6 +303,23 @@ TEST_F(UpdateThreadTest, CapiRestartFailures) {
   }
 }
 
+TEST_F(UpdateThreadTest, CapiTransferFailureRebuildsTheChannelQuietly) {
+  // A refused record resets the device, which drops off CAPI while it
+  // restarts; the worker rebuilds the channel before it ends, so the next
+  // request of the library finds the device.
+  ScriptedPort port;
+  port.capi = true;
+  port.refuse_line = 1;
+  testing::ScopedMessageCapture shown;
+  CUpdateThread worker(TwoBlockFile(1), CUpdateThread::kFirmware, &port);
+  EXPECT_EQ(RunToEnd(&worker), CUpdateThread::kFailed);
+  std::vector<std::string> want = {"InitUpdateQuiet 1", "UpdateLine",   "UpdateLine",
+                                   "ResetController",   "ShutDownChannel", "StopCapi",
+                                   "WaitForCapi",       "RegisterCapi", "OpenWithRetry"};
+  EXPECT_EQ(port.Calls(), want);
+  EXPECT_EQ(shown.Count(), 0u);
+}
+
 TEST_F(UpdateThreadTest, CapiAnnouncementGivesUpAfterThirtySeconds) {
   ScriptedPort port;
   port.capi = true;
