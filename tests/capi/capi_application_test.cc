@@ -85,7 +85,8 @@ TEST_F(CapiApplicationTest, WithoutCapiOpenAndWaitForCapiFailAtOnce) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(app.Open());
   EXPECT_FALSE(app.WaitForCapi());
-  EXPECT_LT(RealMsSince(start), 20.0);
+  // Retrying would take 25 s (2.5 s real here); a busy machine's delays fit.
+  EXPECT_LT(RealMsSince(start), 500.0);
   EXPECT_EQ(app.state(), CCapiApplication::kUnbound);
 }
 

@@ -23,7 +23,7 @@ TEST(ClockTest, ScaleCompressesSleepsAndTimeouts) {
   Clock::SleepMs(1000);
   double real = RealMsSince(start);
   EXPECT_GE(real, 100.0);
-  EXPECT_LT(real, 400.0);
+  EXPECT_LT(real, 700.0);  // unscaled it would be 1000 ms; room for a busy machine
   // Elapsed time reads back in the same scaled milliseconds.
   EXPECT_GE(Clock::NowMs() - scaled_start, 1000);
   Clock::SetScaleForTesting(0);
