@@ -12,6 +12,7 @@
 #include "nbcapi/jni/config_entries.h"
 #include "nbcapi/jni/registry_entries.h"
 #include "nbcapi/platform/clock.h"
+#include "tests/jni/sim_library_test.h"
 #include "tests/support/nbsim_harness.h"
 
 namespace nb {
@@ -19,26 +20,7 @@ namespace {
 
 using testing::NbSim;
 
-constexpr double kScale = 0.05;
-
-class LibraryStateTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Clock::SetScaleForTesting(kScale);
-    NbSim::Options options;
-    options.time_scale = kScale;
-    std::string error;
-    ASSERT_TRUE(sim_.Start(options, &error)) << error;
-    sim_.MapTo(1);
-  }
-  void TearDown() override {
-    Library().Exit();
-    sim_.Stop();
-    Clock::SetScaleForTesting(0);
-  }
-
-  NbSim sim_;
-};
+class LibraryStateTest : public testing::SimLibraryTest {};
 
 TEST_F(LibraryStateTest, InitPortCreatesEveryObjectAndExitDestroysThemAll) {
   LibraryState& l = Library();

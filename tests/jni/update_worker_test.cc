@@ -9,14 +9,13 @@
 #include "nbcapi/jni/restriction_entries.h"
 #include "nbcapi/jni/update_entries.h"
 #include "nbcapi/platform/clock.h"
+#include "tests/jni/sim_library_test.h"
 #include "tests/support/nbsim_harness.h"
 
 namespace nb {
 namespace {
 
 using testing::NbSim;
-
-constexpr double kScale = 0.05;
 
 TEST(VersionValueTest, ReadsThreeNumbersAtPositionsZeroThreeAndSix) {
   struct Case {
@@ -37,24 +36,7 @@ TEST(VersionValueTest, ReadsThreeNumbersAtPositionsZeroThreeAndSix) {
   for (const Case& c : cases) EXPECT_EQ(VersionValue(c.text), c.value) << c.text;
 }
 
-class UpdateWorkerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Clock::SetScaleForTesting(kScale);
-    NbSim::Options options;
-    options.time_scale = kScale;
-    std::string error;
-    ASSERT_TRUE(sim_.Start(options, &error)) << error;
-    sim_.MapTo(1);
-  }
-  void TearDown() override {
-    Library().Exit();
-    sim_.Stop();
-    Clock::SetScaleForTesting(0);
-  }
-
-  NbSim sim_;
-};
+class UpdateWorkerTest : public testing::SimLibraryTest {};
 
 TEST_F(UpdateWorkerTest, ExitRightAfterAStoppedRestrictionUpdateJoinsTheWorker) {
   ASSERT_EQ(Library().InitPort(1), 0);
