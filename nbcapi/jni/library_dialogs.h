@@ -1,0 +1,27 @@
+// The library's own dialogs, for a configurator whose class NbCapi has no
+// showMessage (JNI_OnLoad installs this as the message hook then).
+//
+// With a display (java.awt.GraphicsEnvironment.isHeadless() false) and
+// NBCAPI_ANSWER not set, a message is a modal javax.swing.JOptionPane with the
+// caption, the text, the icon of the flags and OK or Yes/No, one at a time,
+// shown by the class LibraryDialogs (LibraryDialogs.java), whose bytes the
+// library carries and defines at the first message. On the event dispatch
+// thread the dialog is shown there; any other thread hands it to the
+// dispatch thread and waits. A Java exception is cleared and gives the
+// cautious answer (OK, No). Headless, or with NBCAPI_ANSWER: the console
+// fallback of the message presenter.
+#pragma once
+
+#include <jni.h>
+
+#include <string>
+
+namespace nb::jni {
+
+// The message hook: the answer code (IDOK, IDYES, IDNO). Any thread.
+int ShowLibraryDialog(const std::string& caption, const std::string& text, unsigned flags);
+
+// Drops the defined class (at unload; `env` of the unloading thread).
+void ForgetLibraryDialogs(JNIEnv* env);
+
+}  // namespace nb::jni
