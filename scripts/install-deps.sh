@@ -13,6 +13,9 @@ packages=(
   python3 python3-dbfread python3-dbf
   libshp-dev sox
   util-linux procps iproute2
+  # The dialog tests: a JDK with AWT, a display of their own, xdotool and
+  # xwininfo to find and answer windows, import for screenshots.
+  default-jdk xvfb xdotool x11-utils imagemagick fonts-dejavu-core
 )
 
 missing=()

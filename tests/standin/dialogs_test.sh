@@ -9,6 +9,8 @@
 #               search's and the link's), InitPort 255
 #   yes-no      no device; "Yes", then "No": three questions, InitPort 255
 #   edt         as "no", the calls made on the event dispatch thread
+#   wrong-hook  as "no", with an NbCapi whose showMessage methods are not
+#               the hook (STANDIN_WRONG_HOOK_JAR)
 #   headless    no DISPLAY: the text on standard error, NBCAPI_ANSWER used
 #   scripted    a display, but NBCAPI_ANSWER set: standard error, no window
 #   worker      a device fault during a music-on-hold update: the update
@@ -160,6 +162,10 @@ case $case in
   no) no_device "" alt+n 2 ;;
   yes-no) no_device "" alt+y 3 ;;
   edt) no_device --edt alt+n 2 ;;
+  wrong-hook)
+    STANDIN_JAR=${STANDIN_WRONG_HOOK_JAR:?}
+    no_device "" alt+n 2
+    ;;
   headless)
     unset DISPLAY
     export NBCAPI_ANSWER=yes,no
