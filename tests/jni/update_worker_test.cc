@@ -1,16 +1,24 @@
-// The update worker slot under the sanitizers: a restriction update whose
-// device stays silent past the entry point's wait, then exit while the
-// stopped worker may still be in its step; and the version comparison.
+// The update entry points against the simulated device: firmware files that
+// exist but cannot be read; the update worker slot under the sanitizers (a
+// restriction update whose device stays silent past the entry point's wait,
+// then exit while the stopped worker may still be in its step); and the
+// version comparison.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "nbcapi/jni/library_state.h"
 #include "nbcapi/jni/restriction_entries.h"
 #include "nbcapi/jni/update_entries.h"
 #include "nbcapi/platform/clock.h"
+#include "nbcapi/platform/file_io.h"
 #include "tests/jni/sim_library_test.h"
+#include "tests/robustness/fault_files.h"
 #include "tests/support/nbsim_harness.h"
+#include "tests/support/private_world.h"
 
 namespace nb {
 namespace {
@@ -55,6 +63,43 @@ TEST_F(UpdateWorkerTest, ExitRightAfterAStoppedRestrictionUpdateJoinsTheWorker) 
   // And the library starts again over the same link.
   ASSERT_EQ(sim_.Command("restart-ms 1000"), "ok");
   EXPECT_EQ(Library().InitPort(1), 0);
+}
+
+int64_t FramesIn(NbSim& sim) { return sim.State()["counters"]["frames_in"].AsInt(); }
+size_t UpdateBlocks(NbSim& sim) { return sim.State()["updates"].size(); }
+
+// An update file that exists but cannot be read never becomes ready: the
+// update fails with nothing sent, neither a record nor the identification
+// that follows the device's restart.
+TEST_F(UpdateWorkerTest, FirmwareFileThatCannotBeReadFailsWithNothingSent) {
+  ASSERT_EQ(Library().InitPort(1), 0);
+  const std::string dir = testing::PrivateWorld::Dir("unreadable_firmware");
+  const std::string folder = dir + "/folder.hex";
+  const std::string fifo = dir + "/fifo.hex";
+  const std::string denied = testing::WriteFirmwareFile(testing::PrivateWorld::Dir("denied"));
+  const std::string large = testing::WriteFirmwareFile(testing::PrivateWorld::Dir("large"));
+  const std::string dangling = dir + "/dangling.hex";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(truncate(large.c_str(), static_cast<off_t>(kMaxWholeFile) + 1), 0);  // sparse
+  ASSERT_EQ(symlink((dir + "/gone.hex").c_str(), dangling.c_str()), 0);
+  // Tests run as root, who reads every file: the read is refused at the seam.
+  DenyReadsForTesting(denied);
+
+  for (const std::string& path : {folder, fifo, denied, large, dangling}) {
+    SCOPED_TRACE(path);
+    const int64_t frames = FramesIn(sim_);
+    const size_t blocks = UpdateBlocks(sim_);
+    EXPECT_EQ(Update(path, 1), -1);
+    EXPECT_EQ(FramesIn(sim_), frames) << "nothing reached the device";
+    EXPECT_EQ(UpdateBlocks(sim_), blocks);
+  }
+
+  // The same file, readable again, goes through.
+  DenyReadsForTesting("");
+  const size_t blocks = UpdateBlocks(sim_);
+  EXPECT_GE(Update(denied, 1), 2);
+  EXPECT_EQ(UpdateBlocks(sim_), blocks + 1);
 }
 
 }  // namespace
