@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "nbcapi/common/file_utils.h"
 #include "nbcapi/jni/library_state.h"
 #include "nbcapi/jni/restriction_entries.h"
 #include "nbcapi/jni/update_entries.h"
@@ -17,6 +19,7 @@
 #include "nbcapi/platform/file_io.h"
 #include "tests/jni/sim_library_test.h"
 #include "tests/robustness/fault_files.h"
+#include "tests/support/message_capture.h"
 #include "tests/support/nbsim_harness.h"
 #include "tests/support/private_world.h"
 
@@ -100,6 +103,32 @@ TEST_F(UpdateWorkerTest, FirmwareFileThatCannotBeReadFailsWithNothingSent) {
   const size_t blocks = UpdateBlocks(sim_);
   EXPECT_GE(Update(denied, 1), 2);
   EXPECT_EQ(UpdateBlocks(sim_), blocks + 1);
+}
+
+// A music-on-hold copy that cannot be written is reported, in a message and
+// in the debug log, and the update goes on.
+TEST_F(UpdateWorkerTest, MusicOnHoldCopyThatCannotBeWrittenIsReported) {
+  const std::string log = testing::PrivateWorld::Dir("moh_log") + "/debug.log";
+  RegistryStore().SetModelName(ModelName(1));
+  ASSERT_EQ(RegistryStore().WriteText("Files", "Debug", log), 0);
+  ASSERT_EQ(Library().InitPort(1), 0);
+  // A folder where the copy belongs: no file can be renamed over it.
+  const std::string moh = JoinPath(Library().registry()->DataFolder(), "MOH.dat");
+  ASSERT_EQ(mkdir(moh.c_str(), 0700), 0);
+  const std::string wave = testing::WriteWaveFile(testing::PrivateWorld::Dir("moh_wave"), 4000);
+
+  testing::ScopedMessageCapture shown;
+  const size_t blocks = UpdateBlocks(sim_);
+  EXPECT_GE(Update(wave, 5), 2);
+  EXPECT_EQ(UpdateBlocks(sim_), blocks + 1) << "the update went on";
+  auto messages = shown.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].text.find(moh), std::string::npos) << messages[0].text;
+  EXPECT_EQ(messages[0].flags, kMbIconExclamation);
+  std::ifstream in(log, std::ios::binary);
+  const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(lines.find("Datei " + moh + " kann nicht geschrieben werden: "), std::string::npos)
+      << lines;
 }
 
 }  // namespace
