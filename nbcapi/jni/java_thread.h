@@ -8,7 +8,7 @@
 
 namespace nb::jni {
 
-// Set at load (JNI_OnLoad), cleared at unload.
+// Set at load (JNI_OnLoad).
 void SetJavaVm(JavaVM* vm);
 
 // Runs `call` with the calling thread's JNI environment and returns its

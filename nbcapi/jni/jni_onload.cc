@@ -1,4 +1,4 @@
-// Library load and unload hooks of libNbCapi.so.
+// The load hook of libNbCapi.so.
 //
 // At load the class NbCapi and its static method
 // showMessage(String, String, int) are cached as global references, and the
@@ -7,6 +7,10 @@
 // method (a configurator written elsewhere; a showMessage of another
 // signature, or not static, counts as none) gets the library's own dialogs
 // (library_dialogs.h) instead.
+//
+// There is no unload hook: the VM unloads a native library only with the
+// class loader that loaded it, and the global reference to NbCapi (kept with
+// or without the method) keeps that loader alive for the life of the VM.
 #include <jni.h>
 
 #include <string>
@@ -41,24 +45,12 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
                        : nullptr;
   // NoClassDefFoundError (loaded by some other class) or NoSuchMethodError.
   env->ExceptionClear();
-  if (show != nullptr) {
+  if (local != nullptr) {
     g_class = static_cast<jclass>(env->NewGlobalRef(local));
-    g_show = g_class != nullptr ? show : nullptr;
+    env->DeleteLocalRef(local);
   }
-  if (local != nullptr) env->DeleteLocalRef(local);
+  g_show = g_class != nullptr ? show : nullptr;
   nb::SetMessageHook(g_show != nullptr ? nb::MessageHook(ShowThroughJava)
                                        : nb::MessageHook(nb::jni::ShowLibraryDialog));
   return JNI_VERSION_1_6;
-}
-
-extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void* /*reserved*/) {
-  nb::SetMessageHook({});
-  JNIEnv* env = nullptr;
-  if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) == JNI_OK) {
-    if (g_class != nullptr) env->DeleteGlobalRef(g_class);
-    nb::jni::ForgetLibraryDialogs(env);
-  }
-  g_class = nullptr;
-  g_show = nullptr;
-  nb::jni::SetJavaVm(nullptr);
 }

@@ -92,14 +92,4 @@ int ShowLibraryDialog(const std::string& caption, const std::string& text, unsig
   return ShowOnConsole(caption, text, flags);
 }
 
-void ForgetLibraryDialogs(JNIEnv* env) {
-  std::lock_guard<std::mutex> lock(g_mu);
-  if (g_class != nullptr) env->DeleteGlobalRef(g_class);
-  if (g_loader != nullptr) env->DeleteGlobalRef(g_loader);
-  g_class = nullptr;
-  g_loader = nullptr;
-  g_show = nullptr;
-  g_dialogs = Dialogs::kUnknown;
-}
-
 }  // namespace nb::jni

@@ -12,16 +12,11 @@
 // fallback of the message presenter.
 #pragma once
 
-#include <jni.h>
-
 #include <string>
 
 namespace nb::jni {
 
 // The message hook: the answer code (IDOK, IDYES, IDNO). Any thread.
 int ShowLibraryDialog(const std::string& caption, const std::string& text, unsigned flags);
-
-// Drops the defined class (at unload; `env` of the unloading thread).
-void ForgetLibraryDialogs(JNIEnv* env);
 
 }  // namespace nb::jni
