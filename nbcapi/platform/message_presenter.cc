@@ -104,7 +104,7 @@ void Forget(const std::shared_ptr<RelayedMessage>& message) REQUIRES(g_relay_mu)
 // nothing shown) when no thread serves, or the last one stopped serving before
 // it took the message.
 bool Relay(const std::string& caption, const std::string& text, unsigned flags, int* answer) {
-  std::unique_lock<Mutex> lock(g_relay_mu);
+  MutexLock lock(&g_relay_mu);
   if (g_serving_threads == 0) return false;
   auto message = std::make_shared<RelayedMessage>();
   message->caption = caption;
@@ -112,15 +112,35 @@ bool Relay(const std::string& caption, const std::string& text, unsigned flags, 
   message->flags = flags;
   g_relayed.push_back(message);
   g_relay_cv.notify_all();
-  g_relay_cv.wait(lock, [&]() REQUIRES(g_relay_mu) {
-    return message->answered || (!message->taken && g_serving_threads == 0);
-  });
+  while (!message->answered && (message->taken || g_serving_threads > 0)) {
+    g_relay_cv.wait(g_relay_mu);
+  }
   if (!message->answered) {
     Forget(message);
     return false;
   }
   *answer = message->answer;
   return true;
+}
+
+// The oldest message no serving thread has taken yet, now taken; waits for
+// one up to the poll interval (or the deadline). Null when none came.
+std::shared_ptr<RelayedMessage> TakeNext(const Deadline& deadline) {
+  MutexLock lock(&g_relay_mu);
+  for (int look = 0; look < 2; ++look) {
+    for (const auto& m : g_relayed) {
+      if (!m->taken) {
+        m->taken = true;
+        return m;
+      }
+    }
+    if (look == 0) {
+      auto until = std::chrono::steady_clock::now() + kServePoll;
+      if (!deadline.Infinite() && deadline.RealTimePoint() < until) until = deadline.RealTimePoint();
+      g_relay_cv.wait_until(g_relay_mu, until);
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -185,39 +205,30 @@ bool WaitServingMessages(const std::function<bool()>& done, int64_t ms) {
   Deadline deadline(ms);
   const bool was_serving = t_serving;
   t_serving = true;
-  std::unique_lock<Mutex> lock(g_relay_mu);
-  ++g_serving_threads;
+  {
+    MutexLock lock(&g_relay_mu);
+    ++g_serving_threads;
+  }
   bool finished = false;
   for (;;) {
-    lock.unlock();
     finished = done && done();
-    lock.lock();
     if (finished || deadline.Expired()) break;
-    std::shared_ptr<RelayedMessage> next;
-    for (const auto& m : g_relayed) {
-      if (!m->taken) {
-        next = m;
-        break;
-      }
-    }
-    if (next == nullptr) {
-      auto until = std::chrono::steady_clock::now() + kServePoll;
-      if (!deadline.Infinite() && deadline.RealTimePoint() < until) until = deadline.RealTimePoint();
-      g_relay_cv.wait_until(lock, until);
-      continue;
-    }
-    next->taken = true;
-    lock.unlock();
+    std::shared_ptr<RelayedMessage> next = TakeNext(deadline);
+    if (next == nullptr) continue;
     int answer = Present(next->caption, next->text, next->flags);
-    lock.lock();
-    next->answer = answer;
-    next->answered = true;
-    Forget(next);
+    {
+      MutexLock lock(&g_relay_mu);
+      next->answer = answer;
+      next->answered = true;
+      Forget(next);
+    }
     g_relay_cv.notify_all();
   }
-  --g_serving_threads;
+  {
+    MutexLock lock(&g_relay_mu);
+    --g_serving_threads;
+  }
   g_relay_cv.notify_all();
-  lock.unlock();
   t_serving = was_serving;
   return finished;
 }
