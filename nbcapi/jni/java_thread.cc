@@ -33,22 +33,24 @@ int WithJavaEnv(const std::function<int(JNIEnv*)>& call, int otherwise) {
 
 int CautiousAnswer(unsigned flags) { return IsQuestion(flags) ? kIdNo : kIdOk; }
 
-int CallMessageMethod(JNIEnv* env, jclass cls, jmethodID method, const std::string& caption,
-                      const std::string& text, unsigned flags) {
+bool CallMessageMethod(JNIEnv* env, jclass cls, jmethodID method, const std::string& caption,
+                       const std::string& text, unsigned flags, int* answer) {
+  *answer = CautiousAnswer(flags);
   if (env->PushLocalFrame(4) != 0) {
     env->ExceptionClear();
-    return CautiousAnswer(flags);
+    return false;
   }
-  int answer = CautiousAnswer(flags);
+  bool called = false;
   jstring jcaption = NewJavaString(env, caption);
   jstring jtext = NewJavaString(env, text);
   if (jcaption != nullptr && jtext != nullptr) {
     jint r = env->CallStaticIntMethod(cls, method, jcaption, jtext, static_cast<jint>(flags));
-    if (!env->ExceptionCheck()) answer = r;
+    called = !env->ExceptionCheck();
+    if (called) *answer = r;
   }
   env->ExceptionClear();
   env->PopLocalFrame(nullptr);
-  return answer;
+  return called;
 }
 
 }  // namespace nb::jni

@@ -22,9 +22,10 @@ int WithJavaEnv(const std::function<int(JNIEnv*)>& call, int otherwise);
 int CautiousAnswer(unsigned flags);
 
 // Calls static int method(String caption, String text, int flags) of `cls` in
-// a local frame of its own; a Java exception is cleared and gives the
-// cautious answer.
-int CallMessageMethod(JNIEnv* env, jclass cls, jmethodID method, const std::string& caption,
-                      const std::string& text, unsigned flags);
+// a local frame of its own and stores its result in `*answer`. False when it
+// could not be called or threw (the exception is cleared; `*answer` is then
+// the cautious answer).
+bool CallMessageMethod(JNIEnv* env, jclass cls, jmethodID method, const std::string& caption,
+                       const std::string& text, unsigned flags, int* answer);
 
 }  // namespace nb::jni

@@ -27,7 +27,9 @@ jmethodID g_show = nullptr;  // static int showMessage(String, String, int)
 int ShowThroughJava(const std::string& caption, const std::string& text, unsigned flags) {
   return nb::jni::WithJavaEnv(
       [&](JNIEnv* env) {
-        return nb::jni::CallMessageMethod(env, g_class, g_show, caption, text, flags);
+        int answer;
+        nb::jni::CallMessageMethod(env, g_class, g_show, caption, text, flags, &answer);
+        return answer;
       },
       nb::jni::CautiousAnswer(flags));
 }
@@ -39,10 +41,10 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
   if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
   nb::jni::SetJavaVm(vm);
   jclass local = env->FindClass("NbCapi");
-  jmethodID show = local != nullptr
-                       ? env->GetStaticMethodID(local, "showMessage",
-                                                "(Ljava/lang/String;Ljava/lang/String;I)I")
-                       : nullptr;
+  jmethodID show =
+      local != nullptr
+          ? env->GetStaticMethodID(local, "showMessage", "(Ljava/lang/String;Ljava/lang/String;I)I")
+          : nullptr;
   // NoClassDefFoundError (loaded by some other class) or NoSuchMethodError.
   env->ExceptionClear();
   if (local != nullptr) {

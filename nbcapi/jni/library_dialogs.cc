@@ -18,7 +18,7 @@ jobject g_loader = nullptr;             // global reference: the class's own loa
 jclass g_class = nullptr;               // global reference: LibraryDialogs
 jmethodID g_show = nullptr;             // static int show(String, String, int)
 
-// Answer of WithJavaEnv when no dialog can be shown: the console instead.
+// Answer of WithJavaEnv when no dialog could be shown: the console instead.
 constexpr int kNoDialog = -1;
 
 bool IsHeadless(JNIEnv* env) {
@@ -47,9 +47,8 @@ bool DefineDialogs(JNIEnv* env) {
                        ? env->GetMethodID(url_loader, "<init>", "([Ljava/net/URL;)V")
                        : nullptr;
   jobjectArray no_urls = url != nullptr ? env->NewObjectArray(0, url, nullptr) : nullptr;
-  jobject loader = make != nullptr && no_urls != nullptr
-                       ? env->NewObject(url_loader, make, no_urls)
-                       : nullptr;
+  jobject loader =
+      make != nullptr && no_urls != nullptr ? env->NewObject(url_loader, make, no_urls) : nullptr;
   jclass cls = loader != nullptr
                    ? env->DefineClass("LibraryDialogs", loader,
                                       reinterpret_cast<const jbyte*>(kLibraryDialogsClass),
@@ -83,8 +82,12 @@ int ShowLibraryDialog(const std::string& caption, const std::string& text, unsig
   if (std::getenv("NBCAPI_ANSWER") == nullptr) {
     int answer = WithJavaEnv(
         [&](JNIEnv* env) {
-          if (!Usable(env)) return kNoDialog;
-          return CallMessageMethod(env, g_class, g_show, caption, text, flags);
+          int answer;
+          if (!Usable(env) ||
+              !CallMessageMethod(env, g_class, g_show, caption, text, flags, &answer)) {
+            return kNoDialog;
+          }
+          return answer;
         },
         kNoDialog);
     if (answer != kNoDialog) return answer;

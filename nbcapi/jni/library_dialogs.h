@@ -7,9 +7,10 @@
 // shown by the class LibraryDialogs (LibraryDialogs.java), whose bytes the
 // library carries and defines at the first message. On the event dispatch
 // thread the dialog is shown there; any other thread hands it to the
-// dispatch thread and waits. A Java exception is cleared and gives the
-// cautious answer (OK, No). Headless, or with NBCAPI_ANSWER: the console
-// fallback of the message presenter.
+// dispatch thread and waits. Headless, with NBCAPI_ANSWER, or when the dialog
+// fails with a Java exception (cleared; no X server, say): the console
+// fallback of the message presenter, which without NBCAPI_ANSWER gives the
+// cautious answer (OK, No) and keeps the text on standard error.
 #pragma once
 
 #include <string>

@@ -136,7 +136,9 @@ std::shared_ptr<RelayedMessage> TakeNext(const Deadline& deadline) {
     }
     if (look == 0) {
       auto until = std::chrono::steady_clock::now() + kServePoll;
-      if (!deadline.Infinite() && deadline.RealTimePoint() < until) until = deadline.RealTimePoint();
+      if (!deadline.Infinite() && deadline.RealTimePoint() < until) {
+        until = deadline.RealTimePoint();
+      }
       g_relay_cv.wait_until(g_relay_mu, until);
     }
   }

@@ -13,6 +13,8 @@
 #               the hook (STANDIN_WRONG_HOOK_JAR)
 #   headless    no DISPLAY: the text on standard error, NBCAPI_ANSWER used
 #   scripted    a display, but NBCAPI_ANSWER set: standard error, no window
+#   no-server   DISPLAY names no X server: the dialog fails, the text goes to
+#               standard error and questions get the cautious answer (No)
 #   worker      a device fault during a music-on-hold update: the update
 #               worker's message is a window; once it is acknowledged the
 #               worker's next attempt goes through and the update ends well
@@ -181,6 +183,15 @@ case $case in
     export NBCAPI_ANSWER=no
     start_standin
     expect_status 1 "a dialog would have held it"
+    expect_line "InitPort 255"
+    [ "$(grep -c '^Meldung \[Konfigurator\] ' "$world/err")" = 2 ] || fail "two questions on standard error"
+    ;;
+  no-server)
+    n=4711
+    while [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    export DISPLAY=:$n
+    start_standin
+    expect_status 1
     expect_line "InitPort 255"
     [ "$(grep -c '^Meldung \[Konfigurator\] ' "$world/err")" = 2 ] || fail "two questions on standard error"
     ;;
