@@ -30,6 +30,7 @@ for path in /usr/bin/konfigstart /usr/bin/nbctl /usr/bin/nbsim \
     /usr/share/man/man1/konfigstart.1.gz /usr/share/man/man1/nbctl.1.gz /usr/share/man/man1/nbsim.1.gz \
     /usr/share/bash-completion/completions/nbctl \
     /usr/share/applications/nbcapi-konfigurator.desktop \
+    /usr/share/icons/hicolor/64x64/apps/nbcapi-konfigurator.png \
     /usr/share/doc/nbcapi/copyright; do
   grep -qx "$path" "$world/contents.txt" || fail "the package lacks $path"
 done
