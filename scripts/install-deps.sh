@@ -13,6 +13,10 @@ packages=(
   python3 python3-dbfread python3-dbf
   libshp-dev sox
   util-linux procps iproute2
+  # The Debian package and what its tests read it with; a Java runtime with
+  # AWT and a virtual display for the windows.
+  dpkg-dev lintian man-db bash-completion
+  default-jdk xvfb xdotool
 )
 
 missing=()

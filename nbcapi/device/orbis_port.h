@@ -202,6 +202,11 @@ class COrbisPort : public CSerialReceiver, public MessageSink {
 
   // The COM port in use (or last tried).
   int com_port_number() const { return com_link_.port_number(); }
+  // A COM device that refused to open for lack of permission since the COM
+  // link last opened (see CSerialPort::permission_refusal).
+  const CSerialPort::Refusal& com_permission_refusal() const {
+    return com_link_.permission_refusal();
+  }
 
   // What the last answer left behind (any thread).
   uint8_t last_answer_code() const;
