@@ -12,6 +12,10 @@
 //   lost               "ready" at once, then an empty queue (a hung-up link)
 //   hang               the receive calls block until the file that
 //                      NBCAPI_TEST_CAPI_UNHANG names exists
+//   installed-hangs, profile-hangs, register-hangs, manufacturer-hangs
+//                      that call blocks in the same way (a remote CAPI
+//                      server that accepted and stays silent); a
+//                      registration hangs before it takes an id
 //   listen-refused     LISTEN_CONF with Info 0x2002;  listen-silent: none
 //   open-refused       the open-channel confirmation reports 1; open-silent: none
 //   data-refused       frame-data confirmations report 5; data-silent: none
@@ -187,6 +191,13 @@ void MaybeHang(std::unique_lock<std::mutex>* lock) {
   --g_receivers_inside;
 }
 
+// Blocks one of the open calls while its fault is set, until released.
+void MaybeHangCall(const char* flag) {
+  if (!Mode(flag)) return;
+  std::unique_lock<std::mutex> lock(g_mu);
+  while (!Unhung()) g_cv.wait_for(lock, std::chrono::milliseconds(5));
+}
+
 struct LoadLog {
   LoadLog() { Log("load"); }
   ~LoadLog() { Log("unload"); }
@@ -196,12 +207,14 @@ struct LoadLog {
 
 EXPORT unsigned capi20_isinstalled() {
   Inside in;
+  MaybeHangCall("installed-hangs");
   return Mode("not-installed") ? 0x1009 : 0;
 }
 
 EXPORT unsigned capi20_register(unsigned max_logical, unsigned max_blocks, unsigned block_size,
                                 unsigned* app_id) {
   Inside in;
+  MaybeHangCall("register-hangs");
   if (Mode("register-refused")) return 0x1008;
   if (max_logical != 2 || max_blocks != 7 || block_size != 2048) return 0x1007;
   std::lock_guard<std::mutex> lock(g_mu);
@@ -267,6 +280,7 @@ EXPORT unsigned capi20_waitformessage(unsigned, struct timeval* timeout) {
 
 EXPORT unsigned char* capi20_get_manufacturer(unsigned, unsigned char* buf) {
   Inside in;
+  MaybeHangCall("manufacturer-hangs");
   if (Mode("no-manufacturer")) return nullptr;
   std::memset(buf, 0, 64);
   const char* text = Mode("other-manufacturer") ? "Other ISDN" : "Kemlo NB";
@@ -290,6 +304,7 @@ EXPORT unsigned char* capi20_get_serial_number(unsigned, unsigned char* buf) {
 #ifndef NB_DOUBLE_INCOMPLETE
 EXPORT unsigned capi20_get_profile(unsigned controller, unsigned char* buf) {
   Inside in;
+  MaybeHangCall("profile-hangs");
   if (controller != 0) return 0x2002;
   // Like libcapi20 for controller 0: only the controller count is written.
   buf[0] = Mode("no-controller") ? 0 : 1;
