@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -20,12 +21,41 @@ namespace {
 
 constexpr char kDefaultLibrary[] = "libcapi20.so.3";
 
-// One lock for the whole process: the library keeps global state. It is never
-// destroyed, as a thread left inside the library may hold it at exit.
-std::timed_mutex& LibraryLock() {
-  static auto* mu = new std::timed_mutex();
-  return *mu;
-}
+// One lock for the whole process: the library keeps global state. It can be
+// waited for within a bound, as a call left inside the library keeps it. It
+// is never destroyed: such a call may still hold it at exit.
+class LibraryLock {
+ public:
+  static LibraryLock& Get() {
+    static auto* lock = new LibraryLock();
+    return *lock;
+  }
+  // Waits up to `ms` scaled milliseconds (negative: without limit); false
+  // when the lock did not come free in time.
+  bool Acquire(int64_t ms) {
+    std::unique_lock<std::mutex> lock(mu_);
+    auto free = [this] { return !held_; };
+    if (ms < 0) {
+      free_.wait(lock, free);
+    } else if (!free_.wait_for(lock, Clock::Real(ms), free)) {
+      return false;
+    }
+    held_ = true;
+    return true;
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      held_ = false;
+    }
+    free_.notify_one();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable free_;
+  bool held_ = false;
+};
 
 // Calls given up by their callers that are still inside a library.
 std::atomic<int>& LeftBehind() {
@@ -37,17 +67,11 @@ std::atomic<int>& LeftBehind() {
 // (negative: without limit).
 class LibraryEntry {
  public:
-  explicit LibraryEntry(int64_t ms) {
-    if (ms < 0) {
-      LibraryLock().lock();
-      entered_ = true;
-    } else {
-      entered_ = LibraryLock().try_lock_for(Clock::Real(ms));
-      if (!entered_) NbLog("CAPI-Bibliothek ist belegt; der Aufruf unterbleibt");
-    }
+  explicit LibraryEntry(int64_t ms) : entered_(LibraryLock::Get().Acquire(ms)) {
+    if (!entered_) NbLog("CAPI-Bibliothek ist belegt; der Aufruf unterbleibt");
   }
   ~LibraryEntry() {
-    if (entered_) LibraryLock().unlock();
+    if (entered_) LibraryLock::Get().Release();
   }
   LibraryEntry(const LibraryEntry&) = delete;
   LibraryEntry& operator=(const LibraryEntry&) = delete;
@@ -55,7 +79,7 @@ class LibraryEntry {
   bool entered() const { return entered_; }
 
  private:
-  bool entered_ = false;
+  const bool entered_;
 };
 
 template <typename Fn>
@@ -129,60 +153,80 @@ CapiLibrary::~CapiLibrary() {
   library_.reset();
 }
 
+// What a bounded call's caller and its thread share. The thread holds no
+// reference to the binding unless the caller gave up, so that a caller that
+// lets go of the binding after the call unloads the library there and then.
+namespace {
+
+template <typename Result>
+struct BoundedCall {
+  Mutex mu;
+  std::condition_variable_any done_cv;
+  bool done GUARDED_BY(mu) = false;
+  Result result GUARDED_BY(mu){};
+  // Set by a caller that gave up: the binding, kept for the thread.
+  std::shared_ptr<CapiLibrary> left_with GUARDED_BY(mu);
+};
+
+}  // namespace
+
 template <typename Result>
 Result CapiLibrary::Bounded(const char* what, Result failure, std::function<Result()> call,
                             std::function<void(Result)> late) {
   if (hung()) return failure;
-  // Shared with the call's thread, under calls_mu_.
-  struct CallState {
-    bool done = false;
-    bool given_up = false;
-    Result result;
-  };
-  auto state = std::make_shared<CallState>();
-  state->result = failure;
-  std::shared_ptr<CapiLibrary> self = shared_from_this();
-  auto run = [self, state, call, late]() NO_THREAD_SAFETY_ANALYSIS {
+  auto shared = std::make_shared<BoundedCall<Result>>();
+  auto run = [shared, failure, call, late] {
+    std::shared_ptr<CapiLibrary> left_with;  // let go of last, after the lock
     // Without limit: the caller bounds its own wait.
     LibraryEntry entry(-1);
-    bool skip;
+    bool given_up;
     {
-      MutexLock lock(&self->calls_mu_);
-      skip = state->given_up;
+      MutexLock lock(&shared->mu);
+      given_up = shared->left_with != nullptr;
     }
-    Result result = skip ? state->result : call();
+    // A call whose caller gave up before it got the lock is not made.
+    Result result = given_up ? failure : call();
     {
-      MutexLock lock(&self->calls_mu_);
-      state->result = result;
-      state->done = true;
-      if (state->given_up) {
-        // Nobody takes the result: undo what it left, and do the releases
-        // that waited for this call to come out of the library.
-        if (!skip && late) late(result);
-        for (unsigned id : self->pending_releases_) self->release_(id);
-        self->pending_releases_.clear();
-        --self->left_inside_;
-        LeftBehind().fetch_sub(1);
-      }
+      MutexLock lock(&shared->mu);
+      shared->done = true;
+      shared->result = result;
+      left_with = std::move(shared->left_with);
+      shared->done_cv.notify_all();
     }
-    self->call_done_.notify_all();
+    if (left_with != nullptr) {
+      std::function<void()> undo;
+      if (!given_up && late) undo = [&late, result] { late(result); };
+      left_with->FinishLeftBehind(undo);
+    }
   };
   try {
     std::thread(std::move(run)).detach();
   } catch (const std::system_error&) {
     return failure;
   }
-  MutexLock lock(&calls_mu_);
   Deadline deadline(kCallLimitMs);
-  call_done_.wait_until(calls_mu_, deadline.RealTimePoint(),
-                        [&state]() NO_THREAD_SAFETY_ANALYSIS { return state->done; });
-  if (state->done) return state->result;
-  state->given_up = true;
-  ++left_inside_;
+  MutexLock lock(&shared->mu);
+  shared->done_cv.wait_until(shared->mu, deadline.RealTimePoint(),
+                             [&shared]() NO_THREAD_SAFETY_ANALYSIS { return shared->done; });
+  if (shared->done) return shared->result;
+  shared->left_with = shared_from_this();
+  {
+    MutexLock inside(&calls_mu_);
+    ++left_inside_;
+  }
   LeftBehind().fetch_add(1);
   hung_.store(true);
   NbLog("CAPI antwortet nicht (%s); CAPI gilt als nicht vorhanden", what);
   return failure;
+}
+
+void CapiLibrary::FinishLeftBehind(const std::function<void()>& undo) {
+  MutexLock lock(&calls_mu_);
+  if (undo) undo();
+  for (unsigned id : pending_releases_) release_(id);
+  pending_releases_.clear();
+  --left_inside_;
+  LeftBehind().fetch_sub(1);
 }
 
 bool CapiLibrary::BoundedText(const char* what, TextFn fn, unsigned controller, uint8_t* buf,

@@ -21,7 +21,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -108,6 +107,10 @@ class CapiLibrary : public std::enable_shared_from_this<CapiLibrary> {
   template <typename Result>
   Result Bounded(const char* what, Result failure, std::function<Result()> call,
                  std::function<void(Result)> late = nullptr) EXCLUDES(calls_mu_);
+  // On the thread of a call its caller gave up, once the call has returned
+  // (still under the library lock): `undo` (may be empty), then the releases
+  // that waited for it.
+  void FinishLeftBehind(const std::function<void()>& undo) EXCLUDES(calls_mu_);
   // Reads one of the text calls into a buffer the call owns.
   bool BoundedText(const char* what, TextFn fn, unsigned controller, uint8_t* buf,
                    size_t size);
@@ -125,10 +128,8 @@ class CapiLibrary : public std::enable_shared_from_this<CapiLibrary> {
   WaitFn wait_for_message_ = nullptr;
 
   std::atomic<bool> hung_{false};
-  // The bounded calls: their results, the calls given up and still inside,
-  // and the releases left to them.
+  // The calls given up and still inside, and the releases left to them.
   Mutex calls_mu_;
-  std::condition_variable_any call_done_;
   int left_inside_ GUARDED_BY(calls_mu_) = 0;
   std::vector<unsigned> pending_releases_ GUARDED_BY(calls_mu_);
 };

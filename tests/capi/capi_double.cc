@@ -49,6 +49,22 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+void Log(const std::string& line) {
+  const char* path = std::getenv("NBCAPI_TEST_CAPI_LOG");
+  if (path == nullptr || *path == '\0') return;
+  if (FILE* f = std::fopen(path, "a")) {
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
+}
+
+// Made before and destroyed after every other global here, so that "unload"
+// is written once the rest of the double is gone.
+struct LoadLog {
+  LoadLog() { Log("load"); }
+  ~LoadLog() { Log("unload"); }
+} g_load_log;
+
 std::mutex g_mu;
 std::condition_variable g_cv;
 std::deque<Bytes> g_incoming;  // for the application
@@ -158,15 +174,6 @@ void Answer(const uint8_t* msg) {
   }
 }
 
-void Log(const std::string& line) {
-  const char* path = std::getenv("NBCAPI_TEST_CAPI_LOG");
-  if (path == nullptr || *path == '\0') return;
-  if (FILE* f = std::fopen(path, "a")) {
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
-  }
-}
-
 std::string Hex(const uint8_t* p, size_t n) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out;
@@ -197,11 +204,6 @@ void MaybeHangCall(const char* flag) {
   std::unique_lock<std::mutex> lock(g_mu);
   while (!Unhung()) g_cv.wait_for(lock, std::chrono::milliseconds(5));
 }
-
-struct LoadLog {
-  LoadLog() { Log("load"); }
-  ~LoadLog() { Log("unload"); }
-} g_load_log;
 
 }  // namespace
 
