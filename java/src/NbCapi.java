@@ -6,13 +6,31 @@ import javax.swing.JOptionPane;
  * natively by libNbCapi.so.
  *
  * <p>Results are 32-bit integers: 0 or a count for success, negative for failure.
- * -6 means the library is not initialised ({@link #InitPort} not called, or
- * {@link #Exit} already called), except where a method has a result of its own
- * for that: {@link #SaveAllSettings} gives -1, {@link #Exit} -1. The value
- * store methods ({@code SpeichereNb*}, {@code LeseNb*}) give -6 only before the
- * first {@link #InitPort}: the registry store outlives {@link #Exit}. -8 means
- * that an exception was caught at the entry point. No argument can crash the
- * JVM, and no Java exception is left pending.
+ * -8 means that an exception was caught at the entry point. No argument can
+ * crash the JVM, and no Java exception is left pending.
+ *
+ * <p>Before {@link #InitPort} (or after {@link #Exit}) the configuration,
+ * diversion, identification, dialling, update and factory reset methods give
+ * -6. The others have results of their own for that:
+ * <ul>
+ *   <li>{@link #Exit} and {@link #SaveAllSettings}: -1;
+ *   <li>the call lists: GetAnzahlAnrufer, GetAnruferListe and
+ *       GetAnzahlVerbindungsdaten -1, GetVerbindungsdaten -2,
+ *       LoescheAnruferDaten and LoescheVerbindungsDaten -2 (-1 for from &gt; to);
+ *   <li>GetExternSperre and SetExternSperre: -1;
+ *   <li>the address book needs no InitPort: {@link #AddrOpen} opens it, and
+ *       until then AddrGetNameTelefon and AddrAddNameTelefon give -1;
+ *   <li>the value store methods ({@code SpeichereNb*}, {@code LeseNb*}) give -6
+ *       only before the first {@link #InitPort}: the registry store outlives
+ *       {@link #Exit};
+ *   <li>SetAnzahlNebenstellen and SchreibeLog work at any time.
+ * </ul>
+ *
+ * <p>When the device does not answer or refuses, GetKurzwahlen (arrays left
+ * as they were), SetInterneRufUmleitung and WerksEinstellungen (which resets
+ * the PC's data all the same) give -1, as SetExternSperre does for a
+ * restriction update that ended without success. Exit, and a second InitPort,
+ * end an MSN detection still running as BeendeMsnErmittlung does.
  *
  * <p>Bad arguments give -4 and change nothing, neither on the device nor in the
  * store: a {@code null} array, or an array shorter than the values the method

@@ -162,10 +162,13 @@ class ConfigTest {
     assertEquals(0, nb.GetKurzwahlen(numbers, names));
     assertEquals("0301235", numbers[0]);
     assertEquals("", names[0]);
-    sim.ok("fault silent");
-    assertEquals(0, nb.SetKurzwahlen(numbers, names), "not accepted");
-    assertEquals(0, nb.GetKurzwahlen(numbers, names), "0 even when the read failed");
-    assertEquals("", numbers[0]);
+    // A failed read is no empty list: the configurator must not save it back.
+    for (String fault : new String[] {"status 5", "silent"}) {
+      sim.ok("fault " + fault);
+      assertEquals(0, nb.SetKurzwahlen(numbers, names), fault + ": not accepted");
+      assertEquals(-1, nb.GetKurzwahlen(numbers, names), fault);
+      assertEquals("0301235", numbers[0], fault + ": the arrays keep what they held");
+    }
   }
 
   @Test
@@ -265,8 +268,10 @@ class ConfigTest {
     assertEquals(0, nb.GetInterneRufUmleitung(numbers, types));
     assertArrayEquals(new String[] {"0301", "0302"}, numbers);
     assertArrayEquals(new int[] {1, 2}, types);
+    sim.ok("fault status 5");
+    assertEquals(-1, nb.SetInterneRufUmleitung(numbers, types), "refused");
     sim.ok("fault silent");
-    assertEquals(0, nb.SetInterneRufUmleitung(numbers, types), "0 in every case");
+    assertEquals(-1, nb.SetInterneRufUmleitung(numbers, types), "no answer");
     assertEquals(-1, nb.GetInterneRufUmleitung(numbers, types));
   }
 }

@@ -40,6 +40,62 @@ class DiversionTest {
     return out;
   }
 
+  /** Diverts every call to `msn` (type 1, entry 0) to `target`. */
+  private void divert(String msn, String target) {
+    String[] msns = new String[10];
+    String[] targets = new String[10];
+    msns[0] = msn;
+    targets[0] = target;
+    assertEquals(1, nb.SetExterneRufUmleitung(msns, targets, new int[] {1}));
+  }
+
+  /** The external diversions of the settings store as the registry holds them. */
+  private static String storedDiversions() throws Exception {
+    String hive = World.read(World.userHive());
+    int at = hive.indexOf("\\Datis K200 DSL\\Diversion]");
+    assertTrue(at >= 0, hive);
+    int end = hive.indexOf("\n[", at);
+    return hive.substring(at, end < 0 ? hive.length() : end);
+  }
+
+  @Test
+  void everyDetectionRestoresWhatTheDeviceHeldAtItsStart() throws Exception {
+    divert("0301111", "0172555");
+    String[] msns = new String[10];
+    String[] targets = new String[10];
+    assertEquals(1, nb.GetExterneRufUmleitung(msns, targets, new int[10]));
+    assertEquals("0172555", targets[0]);
+    divert("0301111", "0899999");
+    List<String> held = List.of("0 0301111 0899999");
+    assertEquals(held, deviceDiversions());
+    for (int detection = 1; detection <= 2; detection++) {
+      assertEquals(0, nb.StartMsnErmittlung(), "detection " + detection);
+      assertEquals(0, nb.BeendeMsnErmittlung(), "detection " + detection);
+      assertEquals(held, deviceDiversions(), "after detection " + detection);
+    }
+    assertEquals(0, nb.SaveAllSettings());
+    String stored = storedDiversions();
+    assertTrue(stored.contains("\"ExtServedNumber0\"=\"0301111\""), stored);
+    assertTrue(stored.contains("\"ExtDivertNumber0\"=\"0899999\""), stored);
+    assertTrue(stored.contains("\"ExtServedNumber1\"=\"\""), "one entry only: " + stored);
+  }
+
+  @Test
+  void exitAndASecondInitPortEndARunningDetection() throws Exception {
+    divert("0301111", "0172555");
+    List<String> held = List.of("0 0301111 0172555");
+    assertEquals(0, nb.StartMsnErmittlung());
+    assertEquals(0, nb.InitPort(7, 0));
+    assertEquals(held, deviceDiversions(), "after a second InitPort");
+    assertEquals(6, nb.GetMsns(new String[12]), "no detection runs");
+
+    assertEquals(0, nb.StartMsnErmittlung());
+    assertEquals(-1, nb.Exit());
+    assertEquals(held, deviceDiversions(), "after Exit");
+    assertTrue(storedDiversions().contains("\"ExtDivertNumber0\"=\"0172555\""), storedDiversions());
+    assertEquals(0, nb.InitPort(7, 0));
+  }
+
   @Test
   void setSendsOnlyEntriesWithAnMsnAndGetReadsThemBack() throws Exception {
     String[] msns = new String[10];
@@ -85,13 +141,7 @@ class DiversionTest {
 
   @Test
   void msnDetectionFindsTheLineMsnsAndRestoresTheSavedDiversions() throws Exception {
-    String[] msns = new String[10];
-    String[] targets = new String[10];
-    int[] types = new int[10];
-    msns[0] = "0301111";
-    targets[0] = "0172 555";
-    types[0] = 1;
-    assertEquals(1, nb.SetExterneRufUmleitung(msns, targets, types));
+    divert("0301111", "0172 555");
 
     assertEquals(0, nb.StartMsnErmittlung());
     assertTrue(deviceDiversions().stream().allMatch(d -> d.startsWith("1 ") && d.endsWith(" 12345")),

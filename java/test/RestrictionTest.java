@@ -280,4 +280,15 @@ class RestrictionTest {
     assertEquals(before + 1, got.size());
     assertEquals(Boolean.TRUE, Json.at(got.get(got.size() - 1), "complete"));
   }
+
+  @Test
+  @Order(8)
+  void anUpdateTheDeviceRefusesGivesMinusOne() throws Exception {
+    sim.ok("fault status 5");
+    try {
+      assertEquals(-1, sample().set());
+    } finally {
+      sim.ok("fault none");
+    }
+  }
 }

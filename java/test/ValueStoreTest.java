@@ -142,4 +142,19 @@ class ValueStoreTest {
     assertEquals(5, nb.LeseNbInt(true, "CtrlGeneral", "GeraeteTypN4"));
     nb.SetAnzahlNebenstellen(2, 0);
   }
+
+  @Test
+  @Order(6)
+  void aFactoryResetTheDeviceRefusesFailsButStillResetsThePcSide() throws Exception {
+    assertEquals(0, nb.SetAlleMsn(new String[] {"0301111"}));
+    sim.ok("fault status 5");
+    try {
+      assertEquals(-1, nb.WerksEinstellungen());
+    } finally {
+      sim.ok("fault none");
+    }
+    String[] ten = new String[10];
+    assertEquals(0, nb.GetAlleMsn(ten));
+    assertEquals("", ten[0], "the MSN list is reset all the same");
+  }
 }

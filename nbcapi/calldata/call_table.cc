@@ -69,9 +69,11 @@ bool CTable::Open(const std::string& path, const std::vector<CTableField*>& fiel
   if (!BindAll(true)) return fail();  // the file stays as it is
   dbase::Index* index = table_->OpenIndex();
   if (!index && ctx_->error_code() == dbase::kErrIndex && layout_->delete_invalid_index) {
-    size_t n = path_.size();
-    if (n >= 4 && strcasecmp(path_.c_str() + n - 4, ".dbf") == 0) {
-      unlink(Table::IndexPathFor(path_).c_str());
+    // The table's file, with the default extension a bare name gets.
+    const std::string& file = table_->path();
+    size_t n = file.size();
+    if (n >= 4 && strcasecmp(file.c_str() + n - 4, ".dbf") == 0) {
+      unlink(Table::IndexPathFor(file).c_str());
     }
   }
   ctx_->set_error_code(0);

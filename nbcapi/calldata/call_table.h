@@ -19,7 +19,7 @@ struct TableLayout {
   // Columns an existing table may lack (the accessor then stays unbound).
   std::vector<std::string> optional_columns;
   // Delete an index file the engine calls invalid before rebuilding it, and
-  // only when the table path ends in ".dbf".
+  // only when the table's file ends in ".dbf".
   bool delete_invalid_index = false;
 };
 

@@ -276,7 +276,7 @@ int SetInterneRufUmleitung(const std::vector<std::string>& numbers,
   }
   bool ok = g.port->SetDivertData(record, rec::kExtensions);
   NbLog("SetDivertData() = %ld", static_cast<long>(ok ? 1 : 0));
-  return 0;
+  return ok ? 0 : -1;
 }
 
 int GetKurzwahlen(std::array<std::string, kSpeedDialEntries>* numbers,
@@ -285,7 +285,9 @@ int GetKurzwahlen(std::array<std::string, kSpeedDialEntries>* numbers,
   Globals g = Get();
   if (!g) return kEntryNotInitialised;
   HotDialListRecord list;
-  if (!g.port->GetHotDialList(&list)) list = HotDialListRecord();
+  // An empty list in place of a failed read would wipe the device's speed
+  // dials when the configurator saves what it was given.
+  if (!g.port->GetHotDialList(&list)) return -1;
   for (int i = 0; i < kSpeedDialEntries; ++i) {
     std::string number = CutChars(list.numbers[Ext(i)], rec::kHotDialEntrySize);
     std::string text;

@@ -49,10 +49,11 @@ int SetClipClir(const ExtValues& clip, const ExtValues& clir, const ExtValues& c
 
 int GetInterneRufUmleitung(std::array<std::string, 4>* numbers, ExtValues* types);
 // `types` holds at most four elements; missing numbers and types are empty / 0.
+// 0; -1 when the device did not accept the record.
 int SetInterneRufUmleitung(const std::vector<std::string>& numbers,
                            const std::vector<int32_t>& types);
 
-// 0 always (after a failed read the numbers are empty).
+// 0; -1 when the read failed (nothing is to be copied then).
 int GetKurzwahlen(std::array<std::string, kSpeedDialEntries>* numbers,
                   std::array<std::string, kSpeedDialEntries>* names);
 // 1 when the device accepted the list, 0 otherwise.

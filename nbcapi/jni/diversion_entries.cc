@@ -81,6 +81,10 @@ int StartMsnErmittlung() {
   LibraryState& library = Library();
   LibraryState::PortObject* port = library.port();
   if (port == nullptr) return kEntryNotInitialised;
+  // Saved is exactly what the device holds now: reports only add MSNs not
+  // yet listed, so anything left from an earlier query or detection would
+  // stay and be restored at the end.
+  port->ClearCollectedDiversions();
   port->GetExternalDiversion();
   port->EndDiversionQuery();  // keeps the diversions found as the saved ones
   if (!port->SetExtDivertData("", kDetectionTarget, kDetectionType, kFirstPauseMs)) return -1;
@@ -91,6 +95,10 @@ int StartMsnErmittlung() {
 
 int BeendeMsnErmittlung() {
   NbLog("Java_NbCapi_BeendeMsnErmittlung()");
+  return EndMsnDetection();
+}
+
+int EndMsnDetection() {
   LibraryState& library = Library();
   LibraryState::PortObject* port = library.port();
   CSettings* settings = library.settings();

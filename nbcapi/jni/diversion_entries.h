@@ -30,6 +30,10 @@ int SetExterneRufUmleitung(const std::vector<std::string>& msns,
 int StartMsnErmittlung();
 // 0 when every saved diversion was sent again, -1 otherwise.
 int BeendeMsnErmittlung();
+// BeendeMsnErmittlung without its log line. Exit runs it while a detection
+// is active, so that the device does not go on diverting every MSN to the
+// detection target once the library has gone.
+int EndMsnDetection();
 
 // The MSNs served of the collected diversions, for GetAlleMsn.
 std::array<std::string, kExternalDiversions> DetectedMsns();

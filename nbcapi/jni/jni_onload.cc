@@ -1,10 +1,14 @@
-// Library load and unload hooks of libNbCapi.so.
+// The load hook of libNbCapi.so.
 //
 // At load the class NbCapi and its static method showMessage are cached as
 // global references, and the message presenter is given a hook that calls
 // that method, so every message the library shows goes through the Java
 // program. A native thread (reader, update worker) is attached as a daemon
 // for the one call and detached again; a Java thread calls it directly.
+//
+// There is no unload hook: the VM unloads a native library only with the
+// class loader that loaded it, and the global reference to NbCapi keeps that
+// loader alive for the life of the VM.
 #include <jni.h>
 
 #include <string>
@@ -81,15 +85,4 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
   env->DeleteLocalRef(local);
   if (g_show != nullptr) nb::SetMessageHook(ShowThroughJava);
   return JNI_VERSION_1_6;
-}
-
-extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void* /*reserved*/) {
-  nb::SetMessageHook({});
-  JNIEnv* env = nullptr;
-  if (g_class != nullptr && vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) == JNI_OK) {
-    env->DeleteGlobalRef(g_class);
-  }
-  g_class = nullptr;
-  g_show = nullptr;
-  g_vm = nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include "nbcapi/capi/capi_port_path.h"
 #include "nbcapi/common/file_utils.h"
+#include "nbcapi/jni/diversion_entries.h"
 
 namespace nb {
 namespace {
@@ -108,6 +109,10 @@ int LibraryState::Exit() {
     // A worker talks to the device through the port: it ends first.
     EndUpdateWorker();
     JoinStoppedWorkers();
+    if (detection_active && port_ != nullptr) {
+      NbLog("MSN-Ermittlung läuft noch: wird beendet");
+      EndMsnDetection();
+    }
     if (port_ != nullptr) {
       NbLog("Start Gesammelte ExDiv Texte:");
       NbLogText(port_->external_diversion_texts());

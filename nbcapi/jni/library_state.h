@@ -57,7 +57,8 @@ class LibraryState {
   int InitPort(int model);
   // Saves and destroys the global objects, the port object first and the
   // debug log last: -1 when it ran to its end, -8 when an exception stopped
-  // it (what was not yet destroyed stays).
+  // it (what was not yet destroyed stays). A running MSN detection is ended
+  // first, as BeendeMsnErmittlung ends it.
   int Exit();
   // 0 when the device confirmed the save request, -2 when not (the settings
   // are written all the same), -1 without a settings object.

@@ -132,9 +132,12 @@ int SetExternSperre(const ExternRestrictions& in) {
     NbLog("Warte auf das Ende des Extern/LCR-Updates");
     ++counter;
   }
+  // An update that ended without success is a failure; one still running
+  // (a slow restart, say) gives the seconds waited, its outcome unknown.
+  const bool failed = !worker->IsRunning() && worker->GetResult() != CUpdateThread::kSuccess;
   // A worker still waiting for the device's restart is stopped, not cut off.
   library.EndUpdateWorker();
-  return counter;
+  return failed ? -1 : counter;
 }
 
 }  // namespace nb

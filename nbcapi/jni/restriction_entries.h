@@ -24,10 +24,11 @@ struct ExternRestrictions {
 int GetExternSperre(ExternRestrictions* out, bool* filled);
 
 // Writes the LCR source, compiles it and loads the table into the device,
-// waiting up to 20 s for the update: 3 to 20 the seconds waited; 0 the
-// source could not be written; -1 no port object; the negated compiler
-// result when compiling failed (nothing sent, settings unchanged). Only the
-// flags of the first `extensions` ports are used.
+// waiting up to 20 s for the update: 3 to 20 the seconds waited (20: still
+// running, then stopped); 0 the source could not be written; -1 no port
+// object, or the update ended without success; the negated compiler result
+// when compiling failed (nothing sent, settings unchanged). Only the flags of
+// the first `extensions` ports are used.
 int SetExternSperre(const ExternRestrictions& in);
 
 }  // namespace nb

@@ -89,7 +89,8 @@ int Update(const std::string& full_path, int flags) {
     file->SetWaveType(WaveType(four_khz, tens));
     file->AddWaveUpdate();
     file->AddEndRecords();
-    // A copy for the user's reference; a failed write does not stop the update.
+    // A copy for the user's reference; a failed write is reported and does
+    // not stop the update.
     const std::string data = library.registry() != nullptr ? library.registry()->DataFolder() : "";
     if (!data.empty()) file->WriteBlocks(JoinPath(data, "MOH.dat"));
     library.SetUpdateWorker(

@@ -68,7 +68,8 @@ int WerksEinstellungen() {
   CRegistryStore* registry = library.registry();
   if (library.port() == nullptr || registry == nullptr) return kEntryNotInitialised;
 
-  library.port()->SaveSettings(2);
+  // The PC side is reset even when the device refused; the caller learns it.
+  const bool device_reset = library.port()->SaveSettings(2);
   if (library.calls() != nullptr) library.calls()->DeleteAll();
   if (library.charges() != nullptr) library.charges()->DeleteAll();
 
@@ -84,7 +85,7 @@ int WerksEinstellungen() {
     library.settings()->SetzeStandardwerte();
     library.settings()->SchreibeRegistry();
   }
-  return 0;
+  return device_reset ? 0 : -1;
 }
 
 }  // namespace nb

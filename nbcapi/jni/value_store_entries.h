@@ -25,7 +25,8 @@ int32_t LeseNbInt(bool user, const std::string& section, const std::string& name
 // (0 = read); the text itself only goes to the debug log.
 int LeseNbString(bool user);
 // Factory reset of the device, the call lists, the LCR file and the
-// registry's user values; 0 (every failure of its steps is ignored).
+// registry's user values: 0; -1 when the device refused its reset (the other
+// steps run all the same, their failures ignored).
 int WerksEinstellungen();
 
 // The terminal-type values of extensions 1 to `count` back to type 0 and

@@ -64,8 +64,9 @@ class Values {
 };
 
 enum class Section {
-  kIgnore,       // before the first header, unknown headers: records still checked
-  kIgnoreWords,  // rest of [Version] / [Name]: records are words, not checked
+  // Before the first header, unknown headers, after the [Version] record and
+  // after the tenth name: records are dropped but still obey the line rules.
+  kIgnore,
   kArea,
   kProvider,
   kTime,
@@ -163,8 +164,7 @@ class Reader {
   int Record(std::string_view record) {
     size_t pos = 0;
     while (pos < record.size() && IsBlank(record[pos])) ++pos;
-    bool words = section_ == Section::kName || section_ == Section::kVersion ||
-                 section_ == Section::kIgnoreWords;
+    bool words = section_ == Section::kName || section_ == Section::kVersion;
     if (!words && (pos >= record.size() || !IsDigit(record[pos]))) {
       return Fail(Format("ERROR %s,%d: line illegal (chars at begin)\n", file_.c_str(), line_));
     }
@@ -176,13 +176,13 @@ class Reader {
           reporter_->Report(Format("ERROR %s,%d: [Verison] Version length=%d illegal (should be 6)\n",
                                    file_.c_str(), line_, static_cast<int>(t_->version.size())));
         }
-        section_ = Section::kIgnoreWords;
+        section_ = Section::kIgnore;
         return kLcrOk;
       }
       case Section::kName:
         t_->output_names.push_back(Word(record, pos, kMaxOutputNameLength));
         if (static_cast<int>(t_->output_names.size()) >= kMaxOutputNames) {
-          section_ = Section::kIgnoreWords;
+          section_ = Section::kIgnore;
         }
         return kLcrOk;
       case Section::kArea:
@@ -204,7 +204,6 @@ class Reader {
         return kLcrOk;
       }
       case Section::kIgnore:
-      case Section::kIgnoreWords:
       case Section::kEnd:
         return kLcrOk;
     }

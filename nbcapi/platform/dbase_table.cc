@@ -101,11 +101,26 @@ int Table::Fail(int code) {
   return code;
 }
 
-std::string Table::IndexPathFor(const std::string& table_path) {
-  size_t slash = table_path.rfind('/');
+namespace {
+
+// Where the extension of the last path component begins (its dot), or npos
+// when it has none; a leading dot (".name") starts no extension.
+size_t ExtensionDot(const std::string& path) {
+  size_t slash = path.rfind('/');
   size_t start = slash == std::string::npos ? 0 : slash + 1;
-  size_t dot = table_path.rfind('.');
-  if (dot == std::string::npos || dot <= start) return table_path + ".mdx";
+  size_t dot = path.rfind('.');
+  return dot == std::string::npos || dot <= start ? std::string::npos : dot;
+}
+
+}  // namespace
+
+std::string Table::TablePathFor(const std::string& name) {
+  return ExtensionDot(name) == std::string::npos ? name + ".dbf" : name;
+}
+
+std::string Table::IndexPathFor(const std::string& table_path) {
+  size_t dot = ExtensionDot(table_path);
+  if (dot == std::string::npos) return table_path + ".mdx";
   std::string ext = table_path.substr(dot + 1);
   bool upper = !ext.empty() && std::all_of(ext.begin(), ext.end(), [](char c) {
     return !std::islower(static_cast<unsigned char>(c));
@@ -168,16 +183,17 @@ int Table::ReadHeader(int64_t size) {
   return kOk;
 }
 
-std::unique_ptr<Table> Table::Open(Context* ctx, const std::string& path) {
+std::unique_ptr<Table> Table::Open(Context* ctx, const std::string& name) {
   std::unique_ptr<Table> t(new Table());
   t->ctx_ = ctx;
-  t->path_ = path;
+  t->path_ = TablePathFor(name);
   t->mode_ = ctx->open_mode();
   t->writable_ = !ctx->read_only();
-  int fd = open(path.c_str(), (t->writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  const char* path = t->path_.c_str();
+  int fd = open(path, (t->writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0 && (errno == EACCES || errno == EROFS) && t->mode_ == OpenMode::kShared) {
     t->writable_ = false;
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   }
   if (fd < 0) {
     t->Fail(errno == ENOENT ? kNoOpen : kErrOpen);
@@ -206,8 +222,9 @@ std::unique_ptr<Table> Table::Open(Context* ctx, const std::string& path) {
   return t;
 }
 
-std::unique_ptr<Table> Table::Create(Context* ctx, const std::string& path,
+std::unique_ptr<Table> Table::Create(Context* ctx, const std::string& name,
                                      const std::vector<FieldInfo>& fields) {
+  const std::string path = TablePathFor(name);
   if (fields.empty() || fields.size() > 1000) {
     ctx->set_error_code(kErrFieldName);
     return nullptr;

@@ -146,15 +146,20 @@ class Table {
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 
-  // Opens `path` in the context's open mode. Null on failure, with the
-  // context's error code kNoOpen (70) for a missing file, kErrLock when the
-  // mode conflicts with another handle, kErrData for a file that is not a
-  // dBASE table, kErrOpen otherwise. The index is not opened.
-  static std::unique_ptr<Table> Open(Context* ctx, const std::string& path);
-  // Creates a new table (failing when `path` exists) and opens it in the
-  // context's mode. Null on failure (kErrCreate, kErrFieldName).
-  static std::unique_ptr<Table> Create(Context* ctx, const std::string& path,
+  // Opens the table `name` (TablePathFor) in the context's open mode. Null on
+  // failure, with the context's error code kNoOpen (70) for a missing file,
+  // kErrLock when the mode conflicts with another handle, kErrData for a file
+  // that is not a dBASE table, kErrOpen otherwise. The index is not opened.
+  static std::unique_ptr<Table> Open(Context* ctx, const std::string& name);
+  // Creates a new table `name` (TablePathFor; failing when the file exists)
+  // and opens it in the context's mode. Null on failure (kErrCreate,
+  // kErrFieldName).
+  static std::unique_ptr<Table> Create(Context* ctx, const std::string& name,
                                        const std::vector<FieldInfo>& fields);
+  // The file of the table `name`: as given when its last path component has
+  // an extension, otherwise with the default extension ".dbf" appended, as
+  // dBASE engines do (other readers know tables by it).
+  static std::string TablePathFor(const std::string& name);
   // The production index path: the last extension replaced by ".mdx"
   // (".MDX" for an upper-case one), or ".mdx" appended.
   static std::string IndexPathFor(const std::string& table_path);
@@ -162,6 +167,7 @@ class Table {
   // Writes a changed record, closes index and table. 0, or a negative code.
   int Close();
 
+  // The table's file (TablePathFor of the name opened).
   const std::string& path() const { return path_; }
   // Header facts as read at open: version byte, language driver byte, and the
   // date of the last update (year, month, day).

@@ -20,6 +20,7 @@ std::atomic<bool> g_fault_persistent{false};
 std::atomic<int> g_faults_injected{0};
 std::mutex g_deny_mu;
 std::string g_deny_path;
+std::string g_deny_read_path;
 
 // The fault point every mutating call passes. True: fail this call.
 bool InjectFault() {
@@ -36,12 +37,21 @@ bool InjectFault() {
   return false;
 }
 
+// True when `path` is `denied` or lies below it.
+bool Below(const std::string& path, const std::string& denied) {
+  if (denied.empty()) return false;
+  return path.compare(0, denied.size(), denied) == 0 &&
+         (path.size() == denied.size() || path[denied.size()] == '/' || denied.back() == '/');
+}
+
 bool WritesDenied(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_deny_mu);
-  if (g_deny_path.empty()) return false;
-  return path.compare(0, g_deny_path.size(), g_deny_path) == 0 &&
-         (path.size() == g_deny_path.size() || path[g_deny_path.size()] == '/' ||
-          g_deny_path.back() == '/');
+  return Below(path, g_deny_path);
+}
+
+bool ReadsDenied(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_deny_mu);
+  return Below(path, g_deny_read_path);
 }
 
 int WriteAll(int fd, std::string_view data) {
@@ -72,6 +82,7 @@ std::string DirName(const std::string& path) {
 
 int ReadWholeFile(const std::string& path, std::string* out) {
   out->clear();
+  if (ReadsDenied(path)) return EACCES;
   // O_NONBLOCK: the open of a FIFO without a writer returns at once; it
   // changes nothing for a regular file.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -202,6 +213,11 @@ int FileFaultsInjectedForTesting() { return g_faults_injected.load(); }
 void DenyWritesForTesting(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_deny_mu);
   g_deny_path = path;
+}
+
+void DenyReadsForTesting(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_deny_mu);
+  g_deny_read_path = path;
 }
 
 }  // namespace nb

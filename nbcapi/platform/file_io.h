@@ -78,5 +78,8 @@ int FileFaultsInjectedForTesting();
 // Test seam: IsWritablePath reports false for `path` and everything below it
 // (tests run as root, for whom every file is writable). Empty clears.
 void DenyWritesForTesting(const std::string& path);
+// Test seam: ReadWholeFile fails with EACCES for `path` and everything below
+// it, as for a file the user may not read. Empty clears.
+void DenyReadsForTesting(const std::string& path);
 
 }  // namespace nb

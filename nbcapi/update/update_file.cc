@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "nbcapi/common/file_error_report.h"
 #include "nbcapi/platform/file_io.h"
 #include "nbcapi/update/update_file_format.h"
 
@@ -262,7 +263,10 @@ bool CUpdateFile::WriteBlocks(const std::string& path) const {
   std::string bytes;
   for (const auto& block : blocks_) bytes.append(block.begin(), block.end());
   // Replaced in one step, readable by the user only when new.
-  return ReplaceFileAtomically(path, bytes, kKeepModeElsePrivate) == 0;
+  const int error = ReplaceFileAtomically(path, bytes, kKeepModeElsePrivate);
+  if (error == 0) return true;
+  ReportFileWriteError(path, error);
+  return false;
 }
 
 }  // namespace nb

@@ -85,7 +85,8 @@ class CUpdateFile {
 
   // Writes every block's used bytes in order into a new file renamed over
   // `path` (a new file is readable by the user only). False when the file
-  // cannot be written; `path` is then untouched.
+  // cannot be written, after the file-error report (file_error_report.h);
+  // `path` is then untouched.
   bool WriteBlocks(const std::string& path) const;
 
   // One block of the loaded content from the read position: appends its

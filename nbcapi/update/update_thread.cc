@@ -78,7 +78,9 @@ bool CUpdateThread::Pause(int64_t ms) { return !stop_.Wait(ms); }
 int CUpdateThread::Update() {
   if (!m_pUpdateFile) return kFailed;
   SetPhase(Phase::kWaitingForFile);
-  for (int looks = 0; m_pUpdateFile->IsBusy(); ++looks) {
+  // A file that could not be read is never complete, as one that did not
+  // parse: the transfer fails without a word sent or a restart waited for.
+  for (int looks = 0; !m_pUpdateFile->IsComplete(); ++looks) {
     if (looks == kBusyLooks || !Pause(kBusyPauseMs)) return kFailed;
   }
   const int blocks = m_pUpdateFile->GetBlockCount();

@@ -41,8 +41,9 @@ class CUpdateThread {
   static constexpr int kMsgNoAnswerAfterRestart = 10904;
 
   // Loads the update file at `path` at once: nothing when no file exists
-  // there; a file that does not load or parse stays, busy, so that the
-  // transfer fails later. `port` must outlive the worker.
+  // there; a file that cannot be read (a folder, a FIFO, no permission, too
+  // large, a dangling link) or does not parse stays, never complete, so that
+  // the transfer fails later. `port` must outlive the worker.
   CUpdateThread(const std::string& path, int type, UpdatePort* port);
   // Takes over a ready file (music on hold).
   CUpdateThread(std::unique_ptr<CUpdateFile> file, int type, UpdatePort* port);

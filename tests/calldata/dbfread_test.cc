@@ -2,6 +2,7 @@
 // python3-dbfread), field for field.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,34 @@ TEST(DbfreadTest, ReadsTheAddressBook) {
                 std::string(80, 'k') +
                 "|0221 123|0170 1|0221 124|t||zoe||X||Notiz|zoe@example.org|"
                 "https://example.org/\n");
+}
+
+// A table name without an extension gets the default one: the file is
+// Adressen.dbf beside Adressen.mdx, another reader opens it, and the address
+// book finds it again by the same name.
+TEST(DbfreadTest, AnAddressBookNamedWithoutExtensionIsADbfFile) {
+  const std::string dir = testing::PrivateWorld::Dir("dbfread_addr_name");
+  CAddrRecord r;
+  r.display_name = "Meier";
+  r.telephone = "030 1";
+  {
+    CAddrBook book;
+    ASSERT_TRUE(book.Open(dir + "/Adressen"));
+    ASSERT_EQ(book.Add(r), CAddrBook::kAdded);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir + "/Adressen.dbf"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/Adressen.mdx"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/Adressen"));
+  const std::string read = ReadWithDbfread(dir + "/Adressen.dbf");
+  EXPECT_NE(read.find("\nMeier|||||||||030 1|"), std::string::npos) << read;
+
+  CAddrBook again;
+  ASSERT_TRUE(again.Open(dir + "/Adressen"));
+  CAddrRecord got;
+  EXPECT_EQ(again.First(&got), 1);
+  EXPECT_EQ(got.display_name, "Meier");
+  EXPECT_EQ(got.telephone, "030 1");
+  EXPECT_EQ(again.Add(r), CAddrBook::kExists) << "the same table, not a new one";
 }
 
 }  // namespace

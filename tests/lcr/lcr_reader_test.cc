@@ -98,8 +98,10 @@ std::vector<Case> Cases() {
          EXPECT_EQ(t.version, "12345");
          EXPECT_EQ(t.tree.size(), 5);
        }},
-      {"only the first [Version] record counts", "[Version]\n290332 x;\nnot a number;\n", 0, {},
+      {"only the first [Version] record counts", "[Version]\n290332 x;\n123456;\n", 0, {},
        [](const LcrTables& t) { EXPECT_EQ(t.version, "290332"); }},
+      {"records after the [Version] record are checked", "[Version]\n999999;\nabc;\n", 13,
+       {"ERROR {F},3: line illegal (chars at begin)\n"}, nullptr},
       {"no [Version]: 999999", "[Area]\n1;\n", 0, {},
        [](const LcrTables& t) { EXPECT_EQ(t.version, "999999"); }},
       {"no [Name]: the eight built-in names", "", 0, {},
@@ -111,9 +113,9 @@ std::vector<Case> Cases() {
       {"[Name] words, at most ten", "[Name]\n" + Run(12, 100) + "\n" +
            [] {
              std::string s;
-             for (int i = 0; i < 12; ++i) s += "N" + std::to_string(i) + " text;\n";
+             for (int i = 0; i < 10; ++i) s += "N" + std::to_string(i) + " text;\n";
              return s;
-           }(),
+           }() + "11 text;\n",
        0, {},
        [](const LcrTables& t) {
          ASSERT_EQ(t.output_names.size(), 10u);
@@ -121,6 +123,14 @@ std::vector<Case> Cases() {
          EXPECT_EQ(t.output_names[1], "N1");  // "N0 text;" ended the first record
          EXPECT_EQ(t.output_names[9], "N9");
        }},
+      {"records after the tenth name are checked",
+       "[Name]\n" +
+           [] {
+             std::string s;
+             for (int i = 1; i <= 11; ++i) s += "N" + std::to_string(i) + ";\n";
+             return s;
+           }(),
+       13, {"ERROR {F},12: line illegal (chars at begin)\n"}, nullptr},
       {"[Name] without records leaves no name", "[Name]\n[Area]\n", 0, {},
        [](const LcrTables& t) { EXPECT_TRUE(t.output_names.empty()); }},
       {"[Area] without area is area 0; prefixes both stand",

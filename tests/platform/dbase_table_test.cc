@@ -134,6 +134,21 @@ TEST_F(DbaseTableTest, IndexPathReplacesTheExtension) {
   EXPECT_EQ(Table::IndexPathFor("/a.b/table"), "/a.b/table.mdx");
 }
 
+TEST_F(DbaseTableTest, ANameWithoutExtensionGetsDbf) {
+  struct Case {
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {"/a/Adressen", "/a/Adressen.dbf"},
+      {"/a/Adressen.dbf", "/a/Adressen.dbf"},
+      {"/a/ADR.DBF", "/a/ADR.DBF"},
+      {"/a/Kontakte.tab", "/a/Kontakte.tab"},
+      {"/a/.config/Adressen", "/a/.config/Adressen.dbf"},  // a folder's dot is no extension
+      {"/a/.adressen", "/a/.adressen.dbf"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Table::TablePathFor(c.name), c.file) << c.name;
+}
+
 TEST_F(DbaseTableTest, ListsInKeyOrderWithEqualKeysInRecordOrder) {
   MakeTable();
   auto t = OpenIndexed();

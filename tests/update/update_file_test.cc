@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/message_capture.h"
 #include "tests/support/private_world.h"
 
 namespace nb {
@@ -318,8 +319,21 @@ TEST(UpdateFileTest, WriteBlocksWritesUsedBytes) {
   std::ifstream in(path, std::ios::binary);
   Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(written, ExpectedMohBlock(samples, 3));
-  EXPECT_FALSE(file.WriteBlocks(testing::PrivateWorld::Dir("update")));
-  EXPECT_FALSE(file.WriteBlocks(testing::PrivateWorld::Dir("update") + "/no/such/MOH.dat"));
+}
+
+TEST(UpdateFileTest, WriteBlocksReportsAFileThatCannotBeWritten) {
+  Bytes samples(10, 0x33);
+  CUpdateFile file(samples.data(), samples.size());
+  ASSERT_TRUE(file.AddWaveUpdate());
+  const std::string dir = testing::PrivateWorld::Dir("update_unwritable");
+  for (const std::string& path : {dir, dir + "/no/such/MOH.dat"}) {
+    testing::ScopedMessageCapture shown;
+    EXPECT_FALSE(file.WriteBlocks(path)) << path;
+    auto messages = shown.Messages();
+    ASSERT_EQ(messages.size(), 1u) << path;
+    EXPECT_NE(messages[0].text.find(path), std::string::npos) << messages[0].text;
+    EXPECT_EQ(messages[0].flags, kMbIconExclamation) << path;
+  }
 }
 
 }  // namespace
