@@ -153,11 +153,11 @@ CapiLibrary::~CapiLibrary() {
   library_.reset();
 }
 
+namespace {
+
 // What a bounded call's caller and its thread share. The thread holds no
 // reference to the binding unless the caller gave up, so that a caller that
 // lets go of the binding after the call unloads the library there and then.
-namespace {
-
 template <typename Result>
 struct BoundedCall {
   Mutex mu;
