@@ -13,8 +13,10 @@ packages=(
   python3 python3-dbfread python3-dbf
   libshp-dev sox
   util-linux procps iproute2
-  # The dialog tests: a JDK with AWT, a display of their own, xdotool and
-  # xwininfo to find and answer windows, import for screenshots.
+  # The Debian package and what its tests read it with; a Java runtime with
+  # AWT and a virtual display for the windows; xdotool and xwininfo to find
+  # and answer the dialogs, import for screenshots, a font to draw them.
+  dpkg-dev lintian man-db bash-completion
   default-jdk xvfb xdotool x11-utils imagemagick fonts-dejavu-core
 )
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test of the project on a Debian 12 machine:
-#   1. g++: every test, the JUnit suites and the demo script
+#   1. g++: the Debian package (build/nbcapi_VERSION_ARCH.deb), every test,
+#      the JUnit suites and the demo script
 #   2. clang with ASan and UBSan: the C++ tests and a short run of every fuzz target
 #   3. clang with TSan: the threaded C++ tests
 set -euo pipefail
@@ -23,6 +24,8 @@ run_ctest() {
 }
 
 scripts/build.sh gcc
+echo "=== package ==="
+scripts/package.sh build/gcc build || status=1
 run_ctest gcc
 scripts/build.sh asan
 run_ctest asan

@@ -25,6 +25,19 @@ int ParseComPort(const std::string& text) {
   return n >= 1 && n <= 9 ? n : 0;
 }
 
+// One line for a device the user may not open; false when none refused.
+bool ReportRefusal(const COrbisPortDll& port) {
+  const CSerialPort::Refusal& refusal = port.com_permission_refusal();
+  if (refusal.device.empty()) return false;
+  if (refusal.group.empty()) {
+    std::fprintf(stderr, "nbctl: permission denied on %s\n", refusal.device.c_str());
+  } else {
+    std::fprintf(stderr, "nbctl: permission denied on %s: add the user to group %s\n",
+                 refusal.device.c_str(), refusal.group.c_str());
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<COrbisPortDll> OpenDevice(const Args& args, int* exit_code) {
@@ -38,7 +51,7 @@ std::unique_ptr<COrbisPortDll> OpenDevice(const Args& args, int* exit_code) {
     auto port = std::make_unique<COrbisPortDll>(n);
     int rc = port->OpenComPort(n);
     if (rc != 0) {
-      std::fprintf(stderr, "nbctl: COM%d cannot be opened (%d)\n", n, rc);
+      if (!ReportRefusal(*port)) std::fprintf(stderr, "nbctl: COM%d cannot be opened (%d)\n", n, rc);
       *exit_code = kExitFailed;
       return nullptr;
     }
@@ -54,6 +67,7 @@ std::unique_ptr<COrbisPortDll> OpenDevice(const Args& args, int* exit_code) {
   int rc = port->Open(0, args.capi ? 1 : 0);
   if (rc != 0) {
     std::fprintf(stderr, "nbctl: no device found (%d)\n", rc);
+    ReportRefusal(*port);
     *exit_code = kExitFailed;
     return nullptr;
   }

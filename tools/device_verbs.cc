@@ -306,7 +306,7 @@ const std::map<std::string, RecordAccess>& Records() {
 
 std::string RecordNames() {
   std::string names;
-  for (const auto& [name, access] : Records()) names += (names.empty() ? "" : ", ") + name;
+  for (const std::string& name : DeviceRecordNames()) names += (names.empty() ? "" : ", ") + name;
   return names;
 }
 
@@ -424,6 +424,12 @@ int RunWatch(const Args& args) {
 }
 
 }  // namespace
+
+std::vector<std::string> DeviceRecordNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : Records()) names.push_back(entry.first);
+  return names;
+}
 
 NB_NBCTL_VERB(ident, "[--port COMn | --capi] ident", RunIdent);
 NB_NBCTL_VERB(get, "[--port COMn | --capi] get RECORD", RunGet);

@@ -24,6 +24,14 @@ void PrintUsage(FILE* out) {
   for (const auto& [name, verb] : Verbs()) std::fprintf(out, "  nbctl %s\n", verb.usage);
 }
 
+// One name a line, for shell completion and the manual's check.
+void PrintVerbNames() {
+  for (const auto& entry : Verbs()) std::printf("%s\n", entry.first.c_str());
+}
+void PrintRecordNames() {
+  for (const std::string& name : DeviceRecordNames()) std::printf("%s\n", name.c_str());
+}
+
 }  // namespace
 
 VerbRegistration::VerbRegistration(const char* name, const char* usage, VerbFn fn) {
@@ -48,6 +56,12 @@ int main(int argc, char** argv) {
       args.capi = true;
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       PrintUsage(stdout);
+      return kExitOk;
+    } else if (std::strcmp(argv[i], "--list-verbs") == 0) {
+      PrintVerbNames();
+      return kExitOk;
+    } else if (std::strcmp(argv[i], "--list-records") == 0) {
+      PrintRecordNames();
       return kExitOk;
     } else {
       return UsageError(std::string("unknown option ") + argv[i]);

@@ -31,6 +31,9 @@ struct VerbRegistration {
 // Prints "nbctl: <message>" on standard error and returns kExitUsage.
 int UsageError(const std::string& message);
 
+// The records that get and set take, in sorted order (device_verbs.cc).
+std::vector<std::string> DeviceRecordNames();
+
 }  // namespace nb::tool
 
 #define NB_NBCTL_VERB(name, usage, fn) \

@@ -65,31 +65,38 @@ public class NbCapi {
 
   /**
    * Loads libNbCapi.so from java.library.path, or else from where it is
-   * installed beside this class's archive: the archive's own folder, its
-   * lib/ sibling of an installation (share/nbcapi/x.jar -> lib/) and the
-   * build tree's nbcapi/jni folder.
+   * installed beside this class's archive: the archive's own folder, the
+   * JNI folder of its installation (share/java/x.jar or share/nbcapi/x.jar
+   * -> lib/MULTIARCH/jni/ or lib/jni/) and the build tree's nbcapi/jni folder.
    */
   private static void loadLibrary() {
     try {
       System.loadLibrary("NbCapi");
       return;
     } catch (UnsatisfiedLinkError notOnPath) {
-      java.io.File jar;
+      java.io.File dir;
       try {
-        jar = new java.io.File(
-            NbCapi.class.getProtectionDomain().getCodeSource().getLocation().toURI());
+        dir = new java.io.File(
+            NbCapi.class.getProtectionDomain().getCodeSource().getLocation().toURI())
+            .getParentFile();
       } catch (Exception e) {
         throw notOnPath;
       }
-      java.io.File dir = jar.getParentFile();
-      String[] candidates = {
-        "libNbCapi.so", "../../lib/libNbCapi.so", "../../lib64/libNbCapi.so",
-        "../nbcapi/jni/libNbCapi.so",
-      };
-      for (String candidate : candidates) {
-        java.io.File lib = new java.io.File(dir, candidate);
-        if (lib.isFile()) {
-          System.load(lib.getAbsolutePath());
+      java.util.List<java.io.File> candidates = new java.util.ArrayList<>();
+      candidates.add(new java.io.File(dir, "libNbCapi.so"));
+      java.io.File lib = new java.io.File(dir, "../../lib");
+      java.io.File[] multiarch = lib.listFiles(java.io.File::isDirectory);
+      if (multiarch != null) {
+        java.util.Arrays.sort(multiarch);
+        for (java.io.File arch : multiarch) {
+          candidates.add(new java.io.File(arch, "jni/libNbCapi.so"));
+        }
+      }
+      candidates.add(new java.io.File(lib, "jni/libNbCapi.so"));
+      candidates.add(new java.io.File(dir, "../nbcapi/jni/libNbCapi.so"));
+      for (java.io.File candidate : candidates) {
+        if (candidate.isFile()) {
+          System.load(candidate.getAbsolutePath());
           return;
         }
       }

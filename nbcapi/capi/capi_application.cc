@@ -88,20 +88,16 @@ bool CCapiApplication::CapiReady() {
 
 bool CCapiApplication::Open() {
   app_id_ = 0;
-  if (state() != kUnbound) return false;
+  if (state() != kUnbound || capi_hung()) return false;
   if (!Bind()) return false;
-  if (!CapiReady()) {
-    Close();
-    return false;
-  }
+  if (!CapiReady()) return FailOpen();
   std::shared_ptr<CapiLibrary> lib = library();
   unsigned id = 0;
   unsigned rc = lib->Register(capi::kRegisterMaxLogicalConnections, capi::kRegisterMaxB3Blocks,
                               capi::kRegisterB3BlockSize, &id);
   if (rc != capi::kNoError) {
     NbLog("CAPI_REGISTER abgelehnt: 0x%04X", rc);
-    Close();
-    return false;
+    return FailOpen();
   }
   app_id_ = static_cast<uint16_t>(id);
   set_state(kRegistered);
@@ -112,8 +108,7 @@ bool CCapiApplication::Open() {
   std::string reported(reinterpret_cast<const char*>(manufacturer));
   if (!got || reported != ExpectedManufacturer()) {
     NbLog("CAPI-Hersteller \"%s\" passt nicht", reported.c_str());
-    Close();
-    return false;
+    return FailOpen();
   }
 
   auto context = std::make_shared<ReceiveContext>();
@@ -133,6 +128,13 @@ bool CCapiApplication::Open() {
   receive_ = std::move(context);
   set_state(kReceiving);
   return true;
+}
+
+bool CCapiApplication::FailOpen() {
+  std::shared_ptr<CapiLibrary> lib = library();
+  if (lib != nullptr && lib->hung()) capi_hung_.store(true);
+  Close();
+  return false;
 }
 
 bool CCapiApplication::Close() {
@@ -312,9 +314,11 @@ bool CCapiApplication::WaitForCapi() {
   if (!CapiLibrary::ConfiguredName(&name)) return false;
   Deadline deadline(kWaitForCapiMs);
   while (true) {
+    if (capi_hung()) return false;
     std::shared_ptr<CapiLibrary> lib = CapiLibrary::Bind(name, nullptr);
     if (lib != nullptr) {
       bool ready = Ready(lib.get());
+      if (lib->hung()) capi_hung_.store(true);
       lib.reset();
       if (ready) return true;
     }

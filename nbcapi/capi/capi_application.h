@@ -68,7 +68,10 @@ class CCapiApplication {
 
   // Bind, check, register, verify the manufacturer, start the receive thread.
   // True in state 3; false leaves state 0. Throws CCapiException(1) when the
-  // receive thread's abort signal cannot be made.
+  // receive thread's abort signal cannot be made. A call into the library
+  // that does not return within CapiLibrary::kCallLimitMs is given up: Open
+  // fails, and from then on this application counts CAPI as hung (Open and
+  // WaitForCapi fail at once).
   bool Open();
   // Steps down from state 3 (stop the receive thread, release, unbind). False
   // at once in state 0 or above 3, or when a step fails (state stays there).
@@ -84,10 +87,12 @@ class CCapiApplication {
 
   // After the device reset itself: binds the library again and again (100 ms
   // apart) until CAPI is ready (true) or 25 s passed (false). False at once
-  // when no CAPI is configured. Requires state 0.
+  // when no CAPI is configured or CAPI hung. Requires state 0.
   bool WaitForCapi();
 
   int state() const { return state_.load(); }
+  // A call into the library was given up (see Open).
+  bool capi_hung() const { return capi_hung_.load(); }
   uint16_t app_id() const { return app_id_; }
   uint16_t last_capi_error() const { return last_capi_error_.load(); }
   // Exit code of the last receive thread that ended by itself (0 or 0x1109).
@@ -128,12 +133,15 @@ class CCapiApplication {
   // Steps of Close/ForceClose.
   void StopReceiveThread();
   bool CloseFrom(int top);
+  // A failed step of Open: notes a hung library, closes, returns false.
+  bool FailOpen();
   std::shared_ptr<CapiLibrary> library() const EXCLUDES(library_mu_);
 
   std::atomic<int> state_{kUnbound};
   uint16_t app_id_ = 0;
   std::atomic<uint16_t> last_capi_error_{0};
   std::atomic<unsigned> receive_exit_code_{0};
+  std::atomic<bool> capi_hung_{false};
 
   mutable Mutex library_mu_;
   std::shared_ptr<CapiLibrary> library_ GUARDED_BY(library_mu_);

@@ -95,6 +95,8 @@ bool CManufacturerChannel::OpenWithRetry() {
     Close();
     Clock::SleepMs(kRetryPauseMs);
     Open();
+    // A CAPI that stopped answering is not asked again.
+    if (capi_hung()) return false;
     Listen();
     if (limit.Expired()) return false;
     if (OpenChannel()) return true;

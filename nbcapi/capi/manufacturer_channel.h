@@ -60,7 +60,8 @@ class CManufacturerChannel : public CCapiApplication {
   // the answer; true.
   bool CloseChannel();
   // From state 3 or 4: listen and open, re-registering the application
-  // between attempts for 15 s. True in state 5. May throw CCapiException.
+  // between attempts for 15 s (false at once once CAPI hung). True in state
+  // 5. May throw CCapiException.
   bool OpenWithRetry();
   // State 5 only (0 without sending otherwise): sends the encoded frame in
   // chunks of 127 bytes, each confirmed within 2000 ms. 0, or the first

@@ -135,8 +135,9 @@ std::vector<std::string> CatalogFolders() {
   std::string own = platform::DirectoryOfBinaryContaining(
       reinterpret_cast<const void*>(&ParseMessageCatalog));
   if (!own.empty()) {
-    folders.push_back(own + "/../share/nbcapi");
-    folders.push_back(own + "/../../share/nbcapi");  // lib/<multiarch>/
+    folders.push_back(own + "/../share/nbcapi");        // bin/
+    folders.push_back(own + "/../../share/nbcapi");     // lib/<multiarch>/
+    folders.push_back(own + "/../../../share/nbcapi");  // lib/<multiarch>/jni/
   }
 #ifdef NB_BUILD_SHARE_DIR
   folders.push_back(NB_BUILD_SHARE_DIR);

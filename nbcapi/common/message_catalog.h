@@ -41,8 +41,10 @@ MessageLanguage LanguageOfLocale();
 const char* CatalogFileName(MessageLanguage language);
 
 // The folders searched for the catalogs, in order: <folder of the binary that
-// holds this code>/../share/nbcapi (and ../../share/nbcapi for a multiarch
-// library folder), the build tree's share folder, the install folder. A folder set for testing replaces them all.
+// holds this code>/../share/nbcapi (a program in bin/), ../../share/nbcapi and
+// ../../../share/nbcapi (the library in lib/<multiarch>/ or in
+// lib/<multiarch>/jni/), the build tree's share folder, the install folder.
+// A folder set for testing replaces them all.
 std::vector<std::string> CatalogFolders();
 
 // Reads and parses the catalog of `language` from the first folder that has

@@ -44,10 +44,15 @@ int COrbisPort::Open(int com_only, int capi_only) {
   BeforeOpen();
   for (;;) {
     if (!com_only && capi_ != nullptr) {
-      if (capi_->OpenApplication()) {
-        int r = pipe_link_.Open();
-        if (r != kPortOpened) return r;
-        if (capi_->OpenChannelWithRetry()) return kOpenConnected;
+      try {
+        if (capi_->OpenApplication()) {
+          int r = pipe_link_.Open();
+          if (r != kPortOpened) return r;
+          if (capi_->OpenChannelWithRetry()) return kOpenConnected;
+        }
+      } catch (const CLinkException& e) {
+        // CAPI could not be set up: say why, then search the COM ports.
+        e.Report();
       }
       if (pipe_link_.IsOpen()) pipe_link_.Close();
       capi_->ForceCloseApplication();

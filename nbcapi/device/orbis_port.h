@@ -79,8 +79,9 @@ class COrbisPort : public CSerialReceiver, public MessageSink {
   COrbisPort& operator=(const COrbisPort&) = delete;
 
   // Opens the link: CAPI first (unless `com_only`), then the COM search
-  // (unless `capi_only`), asking the user before each new search. Returns an
-  // OpenResult.
+  // (unless `capi_only`), asking the user before each new search. A link
+  // exception while CAPI is set up is reported and counts as no CAPI. Returns
+  // an OpenResult.
   int Open(int com_only, int capi_only);
   // Searches the COM ports and opens the one the device answers on: 0, 48
   // (nothing found and the user declined to search again) or the COM open's
@@ -202,6 +203,11 @@ class COrbisPort : public CSerialReceiver, public MessageSink {
 
   // The COM port in use (or last tried).
   int com_port_number() const { return com_link_.port_number(); }
+  // A COM device that refused to open for lack of permission since the COM
+  // link last opened (see CSerialPort::permission_refusal).
+  const CSerialPort::Refusal& com_permission_refusal() const {
+    return com_link_.permission_refusal();
+  }
 
   // What the last answer left behind (any thread).
   uint8_t last_answer_code() const;

@@ -1,6 +1,7 @@
 #include "nbcapi/platform/serial_device.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "nbcapi/platform/poll_wait.h"
 
@@ -185,6 +187,20 @@ std::unique_ptr<SerialDevice> SerialDevice::OpenPipe() {
 bool SerialDevice::Exists(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+std::string SerialDevice::AccessGroup(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return "";
+  if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP) || st.st_gid == 0) return "";
+  group entry;
+  group* found = nullptr;
+  std::vector<char> buf(4096);
+  while (getgrgid_r(st.st_gid, &entry, buf.data(), buf.size(), &found) == ERANGE &&
+         buf.size() < (1u << 20)) {
+    buf.resize(buf.size() * 2);
+  }
+  return found != nullptr ? found->gr_name : "";
 }
 
 SerialDevice::~SerialDevice() {

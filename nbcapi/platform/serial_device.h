@@ -61,6 +61,12 @@ class SerialDevice {
   // True when something exists at `path` (the device of a COM number).
   static bool Exists(const std::string& path);
 
+  // The group whose members may read and write the device at `path`
+  // ("dialout" for the usual serial devices): what a user refused with
+  // EACCES needs. Empty when the device's group may not read and write it,
+  // is root's, or the device cannot be looked at.
+  static std::string AccessGroup(const std::string& path);
+
   ~SerialDevice();
   SerialDevice(const SerialDevice&) = delete;
   SerialDevice& operator=(const SerialDevice&) = delete;

@@ -36,4 +36,8 @@ class StopSignal {
   int write_fd_ = -1;
 };
 
+// For tests only: the next `count` signals made are invalid, as when no file
+// descriptor is left.
+void FailNextStopSignalsForTesting(int count);
+
 }  // namespace nb

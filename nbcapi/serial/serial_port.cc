@@ -1,9 +1,11 @@
 #include "nbcapi/serial/serial_port.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 
+#include "nbcapi/common/debug_log.h"
 #include "nbcapi/serial/com_ports.h"
 #include "nbcapi/serial/port_exception.h"
 
@@ -41,8 +43,31 @@ int CSerialPort::Open() {
   settings.flow_control = flow_control_;
   SerialOpenResult result;
   std::unique_ptr<SerialDevice> device = SerialDevice::Open(path, settings, &result);
-  if (device == nullptr) return result;
+  if (device == nullptr) {
+    NoteOpenFailure(path, result);
+    return result;
+  }
+  refusal_ = Refusal{};
   return StartLink(std::move(device));
+}
+
+void CSerialPort::NoteOpenFailure(const std::string& path, int result) {
+  int err = errno;
+  // A COM number without a device is the usual case during the search.
+  if (err == ENOENT || !SerialDevice::Exists(path)) return;
+  if (err == EACCES || err == EPERM) {
+    refusal_ = Refusal{path, SerialDevice::AccessGroup(path)};
+    if (refusal_.group.empty()) {
+      NbLog("COM%d: %s: keine Berechtigung zum Öffnen", port_number_, path.c_str());
+    } else {
+      NbLog("COM%d: %s: keine Berechtigung zum Öffnen; der Benutzer gehört nicht zur Gruppe %s",
+            port_number_, path.c_str(), refusal_.group.c_str());
+    }
+  } else {
+    NbLog("COM%d: %s lässt sich nicht öffnen (%d): %s", port_number_, path.c_str(), result,
+          std::strerror(err));
+  }
+  errno = err;
 }
 
 int CSerialPort::StartLink(std::shared_ptr<SerialDevice> device) {

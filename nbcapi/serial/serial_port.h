@@ -75,6 +75,16 @@ class CSerialPort {
   // The last answer the reader stored: value and the two words.
   void TakeAnswer(int* value, uint32_t words[2]) const EXCLUDES(answer_mu_);
 
+  // The device that refused the last Open for lack of permission, and the
+  // group whose members may open it (empty when none is known): what a user
+  // must be told. Both empty when no Open was refused so since the last one
+  // that succeeded. Owner thread.
+  struct Refusal {
+    std::string device;
+    std::string group;
+  };
+  const Refusal& permission_refusal() const { return refusal_; }
+
   // How often the line was lost and reopening was tried since Open.
   uint64_t line_losses() const;
   uint64_t reopen_attempts() const;
@@ -87,9 +97,13 @@ class CSerialPort {
 
  private:
   void OnBytes(const uint8_t* bytes, size_t count) EXCLUDES(answer_mu_);
+  // Logs why an existing device did not open (errno tells), and keeps a
+  // refusal for lack of permission.
+  void NoteOpenFailure(const std::string& path, int result);
 
   int port_number_;
   std::string device_path_;
+  Refusal refusal_;
   const uint32_t baud_;
   const int flow_control_;
   CSerialReceiver* const receiver_;

@@ -208,13 +208,65 @@ TEST_F(CapiApplicationTest, AHangingReceiveIsLeftBehindAndTheLibraryStaysLoaded)
     EXPECT_LT(took, 3000);
     EXPECT_EQ(app.state(), CCapiApplication::kUnbound);
   }
-  // Released, but not unloaded while the thread is inside.
+  // Released, but not unloaded while the thread is inside. The double's own
+  // record tells: a probe of the loader could itself drop the last reference.
   EXPECT_EQ(capi.Lifecycle(), (Lines{"load", "register 1", "release 1"}));
-  EXPECT_TRUE(DynamicLibrary::IsLoaded(NB_CAPI_DOUBLE));
   // Once its call returns, the thread ends and the library goes.
   capi.Unhang();
-  EXPECT_TRUE(Eventually([] { return !DynamicLibrary::IsLoaded(NB_CAPI_DOUBLE); }, 2000));
-  EXPECT_EQ(capi.Lifecycle(), (Lines{"load", "register 1", "release 1", "unload"}));
+  EXPECT_TRUE(Eventually(
+      [&] { return capi.Lifecycle() == Lines{"load", "register 1", "release 1", "unload"}; },
+      2000))
+      << ::testing::PrintToString(capi.Lifecycle());
+}
+
+TEST_F(CapiApplicationTest, AnOpenCallThatNeverReturnsIsGivenUp) {
+  struct Case {
+    const char* name;
+    const char* mode;
+    Lines while_inside;  // the double's events while the call is inside
+    Lines after;         // and once it has returned
+  };
+  const Case cases[] = {
+      {"installed check", "installed-hangs", {"load"}, {"load", "unload"}},
+      {"profile", "profile-hangs", {"load"}, {"load", "unload"}},
+      // The registration that comes too late is released again.
+      {"registration", "register-hangs", {"load"}, {"load", "register 1", "release 1", "unload"}},
+      // The release waits for the call inside to come out.
+      {"manufacturer", "manufacturer-hangs", {"load", "register 1"},
+       {"load", "register 1", "release 1", "unload"}},
+  };
+  for (const Case& c : cases) {
+    ScopedCapiDouble capi(NB_CAPI_DOUBLE, c.mode);
+    {
+      TestApplication app;
+      int64_t start = Clock::NowMs();
+      EXPECT_FALSE(app.Open()) << c.name;
+      int64_t took = Clock::NowMs() - start;
+      EXPECT_GE(took, CapiLibrary::kCallLimitMs) << c.name;
+      EXPECT_LT(took, CapiLibrary::kCallLimitMs + 2000) << c.name;
+      EXPECT_EQ(app.state(), CCapiApplication::kUnbound) << c.name;
+      EXPECT_TRUE(app.capi_hung()) << c.name;
+      // Nothing waits for the call inside again: not this application, not
+      // a new one, not the destructor.
+      auto again = std::chrono::steady_clock::now();
+      EXPECT_FALSE(app.Open()) << c.name;
+      EXPECT_FALSE(app.WaitForCapi()) << c.name;
+      TestApplication other;
+      EXPECT_FALSE(other.Open()) << c.name;
+      EXPECT_FALSE(other.capi_hung()) << c.name;
+      EXPECT_TRUE(CapiLibrary::CallLeftBehind()) << c.name;
+      EXPECT_LT(RealMsSince(again), 200.0) << c.name;
+    }
+    EXPECT_EQ(capi.Lifecycle(), c.while_inside) << c.name;
+    capi.Unhang();
+    EXPECT_TRUE(Eventually([&] { return capi.Lifecycle() == c.after; }, 2000))
+        << c.name << ": " << ::testing::PrintToString(capi.Lifecycle());
+    EXPECT_FALSE(CapiLibrary::CallLeftBehind()) << c.name;
+    // Once it has come out, CAPI is tried again.
+    TestApplication later;
+    EXPECT_TRUE(later.Open()) << c.name;
+    EXPECT_TRUE(later.Close()) << c.name;
+  }
 }
 
 TEST_F(CapiApplicationTest, CallsIntoTheLibraryNeverOverlap) {

@@ -12,6 +12,10 @@
 //   lost               "ready" at once, then an empty queue (a hung-up link)
 //   hang               the receive calls block until the file that
 //                      NBCAPI_TEST_CAPI_UNHANG names exists
+//   installed-hangs, profile-hangs, register-hangs, manufacturer-hangs
+//                      that call blocks in the same way (a remote CAPI
+//                      server that accepted and stays silent); a
+//                      registration hangs before it takes an id
 //   listen-refused     LISTEN_CONF with Info 0x2002;  listen-silent: none
 //   open-refused       the open-channel confirmation reports 1; open-silent: none
 //   data-refused       frame-data confirmations report 5; data-silent: none
@@ -44,6 +48,22 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+void Log(const std::string& line) {
+  const char* path = std::getenv("NBCAPI_TEST_CAPI_LOG");
+  if (path == nullptr || *path == '\0') return;
+  if (FILE* f = std::fopen(path, "a")) {
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
+}
+
+// Made before and destroyed after every other global here, so that "unload"
+// is written once the rest of the double is gone.
+struct LoadLog {
+  LoadLog() { Log("load"); }
+  ~LoadLog() { Log("unload"); }
+} g_load_log;
 
 std::mutex g_mu;
 std::condition_variable g_cv;
@@ -154,15 +174,6 @@ void Answer(const uint8_t* msg) {
   }
 }
 
-void Log(const std::string& line) {
-  const char* path = std::getenv("NBCAPI_TEST_CAPI_LOG");
-  if (path == nullptr || *path == '\0') return;
-  if (FILE* f = std::fopen(path, "a")) {
-    std::fprintf(f, "%s\n", line.c_str());
-    std::fclose(f);
-  }
-}
-
 std::string Hex(const uint8_t* p, size_t n) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out;
@@ -187,21 +198,25 @@ void MaybeHang(std::unique_lock<std::mutex>* lock) {
   --g_receivers_inside;
 }
 
-struct LoadLog {
-  LoadLog() { Log("load"); }
-  ~LoadLog() { Log("unload"); }
-} g_load_log;
+// Blocks one of the open calls while its fault is set, until released.
+void MaybeHangCall(const char* flag) {
+  if (!Mode(flag)) return;
+  std::unique_lock<std::mutex> lock(g_mu);
+  while (!Unhung()) g_cv.wait_for(lock, std::chrono::milliseconds(5));
+}
 
 }  // namespace
 
 EXPORT unsigned capi20_isinstalled() {
   Inside in;
+  MaybeHangCall("installed-hangs");
   return Mode("not-installed") ? 0x1009 : 0;
 }
 
 EXPORT unsigned capi20_register(unsigned max_logical, unsigned max_blocks, unsigned block_size,
                                 unsigned* app_id) {
   Inside in;
+  MaybeHangCall("register-hangs");
   if (Mode("register-refused")) return 0x1008;
   if (max_logical != 2 || max_blocks != 7 || block_size != 2048) return 0x1007;
   std::lock_guard<std::mutex> lock(g_mu);
@@ -267,6 +282,7 @@ EXPORT unsigned capi20_waitformessage(unsigned, struct timeval* timeout) {
 
 EXPORT unsigned char* capi20_get_manufacturer(unsigned, unsigned char* buf) {
   Inside in;
+  MaybeHangCall("manufacturer-hangs");
   if (Mode("no-manufacturer")) return nullptr;
   std::memset(buf, 0, 64);
   const char* text = Mode("other-manufacturer") ? "Other ISDN" : "Kemlo NB";
@@ -290,6 +306,7 @@ EXPORT unsigned char* capi20_get_serial_number(unsigned, unsigned char* buf) {
 #ifndef NB_DOUBLE_INCOMPLETE
 EXPORT unsigned capi20_get_profile(unsigned controller, unsigned char* buf) {
   Inside in;
+  MaybeHangCall("profile-hangs");
   if (controller != 0) return 0x2002;
   // Like libcapi20 for controller 0: only the controller count is written.
   buf[0] = Mode("no-controller") ? 0 : 1;

@@ -7,6 +7,9 @@
 // mount namespace with a private /dev/shm; the parent only checks that the
 // child passed.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "nbcapi/capi/capi_library.h"
 #include "nbcapi/capi/capi_port_path.h"
 #include "nbcapi/device/orbis_port_dll.h"
 #include "nbcapi/platform/clock.h"
@@ -131,6 +135,56 @@ bool WaitFor(Pred pred, int ms = 5000) {
   }
   return true;
 }
+
+// A remote CAPI server on 127.0.0.1 that accepts every connection and never
+// sends a byte.
+class SilentServer {
+ public:
+  SilentServer() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        listen(listener_, 16) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      return;
+    }
+    port_ = ntohs(a.sin_port);
+    acceptor_ = std::thread([this] {
+      while (!stop_.load()) {
+        pollfd p{listener_, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        std::lock_guard<std::mutex> lock(mu_);
+        accepted_.push_back(fd);
+      }
+    });
+  }
+  // Closing the connections lets a call still waiting inside the library return.
+  ~SilentServer() {
+    stop_.store(true);
+    if (acceptor_.joinable()) acceptor_.join();
+    for (int fd : accepted_) close(fd);
+    if (listener_ >= 0) close(listener_);
+  }
+
+  int port() const { return port_; }
+  size_t accepted() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return accepted_.size();
+  }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread acceptor_;
+  std::mutex mu_;
+  std::vector<int> accepted_;
+};
 
 // Inside the namespace: nbsim as controller, the port open over CAPI only.
 class CapiLink {
@@ -360,6 +414,39 @@ TEST(CapiPortPathTest, WithoutCapiOpenFallsBackToTheComPortsAtOnce) {
     port.CloseLink();
     sim.Stop();
   }
+}
+
+TEST(CapiPortPathTest, ASilentCapiServerIsGivenUpAndTheComPortsAreSearched) {
+  RUN_IN_NAMESPACE();
+  // Real time: what a user waits for before the device answers on COM1.
+  SilentServer server;
+  ASSERT_NE(server.port(), 0);
+  WriteCapiConfig(server.port());
+  ScopedEnv library("NBCAPI_CAPI_LIBRARY", "libcapi20.so.3");
+  NbSim sim;
+  NbSim::Options options;
+  options.ident = kIdent;
+  options.time_scale = 1;
+  std::string error;
+  ASSERT_TRUE(sim.Start(options, &error)) << error;
+  sim.MapTo(1);
+
+  auto start = std::chrono::steady_clock::now();
+  COrbisPortDll port(1, MakeCapiPath());
+  EXPECT_EQ(port.Open(0, 0), kOpenConnected);
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(ms, static_cast<double>(CapiLibrary::kCallLimitMs));
+  EXPECT_LT(ms, 15000.0);
+  EXPECT_GE(server.accepted(), 1u) << "CAPI was not tried";
+  EXPECT_TRUE(port.IsLinkOpen());
+  EXPECT_FALSE(port.IsCapiLink());
+  EXPECT_EQ(port.com_port_number(), 1);
+  std::string text;
+  ASSERT_TRUE(port.Ident(&text, false));
+  EXPECT_EQ(text, kIdent);
+  port.CloseLink();
+  sim.Stop();
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include "nbcapi/jni/config_entries.h"
 #include "nbcapi/jni/registry_entries.h"
 #include "nbcapi/platform/clock.h"
+#include "nbcapi/platform/stop_signal.h"
+#include "tests/capi/capi_double_control.h"
 #include "tests/jni/sim_library_test.h"
+#include "tests/support/message_capture.h"
 #include "tests/support/nbsim_harness.h"
 
 namespace nb {
@@ -48,6 +51,33 @@ TEST_F(LibraryStateTest, InitPortCreatesEveryObjectAndExitDestroysThemAll) {
   EXPECT_TRUE(FileExists(RegistryStore().SettingsFolder() + "Merak Duo SE.nbd"));
   EXPECT_EQ(l.SaveAllSettings(), -1);
   EXPECT_EQ(l.Exit(), -1);
+}
+
+TEST_F(LibraryStateTest, ACapiExceptionIsReportedAndTheComPortsAreSearched) {
+  // The CAPI receive thread's abort signal cannot be made: its report is
+  // shown, the device is found on COM1, and the settings and tables come as
+  // after any other open.
+  testing::ScopedCapiDouble capi(NB_CAPI_DOUBLE, "");
+  testing::ScopedMessageCapture shown;
+  FailNextStopSignalsForTesting(1);
+  EXPECT_EQ(Library().InitPort(1), 0);
+  FailNextStopSignalsForTesting(0);
+  ASSERT_NE(Library().port(), nullptr);
+  EXPECT_TRUE(Library().port()->IsLinkOpen());
+  EXPECT_FALSE(Library().port()->IsCapiLink());
+  ASSERT_EQ(shown.Count(), 1u);
+  EXPECT_NE(shown.Messages()[0].text.find("Cannot create abort signal for CAPI RX-thread."),
+            std::string::npos);
+  // The application was released again and nothing of CAPI stays loaded.
+  EXPECT_EQ(capi.Lifecycle(),
+            (std::vector<std::string>{"load", "unload", "load", "register 1", "release 1",
+                                      "unload"}));
+  ASSERT_NE(Library().settings(), nullptr);
+  EXPECT_FALSE(Library().settings()->Files.Configuration.empty());
+  ASSERT_NE(Library().charges(), nullptr);
+  ASSERT_NE(Library().calls(), nullptr);
+  EXPECT_TRUE(FileExists(Library().settings()->Files.ChargeFile));
+  EXPECT_TRUE(FileExists(Library().settings()->Files.IncomingCallFile));
 }
 
 TEST_F(LibraryStateTest, CallsReportedWhileTheStateGoesAreRecordedOrDropped) {

@@ -1,38 +1,120 @@
 #!/usr/bin/env bash
-# konfigstart from an installation directory starts the runtime there and ends
-# at once; from any other directory it ends with 2 and the message.
+# konfigstart_test.sh KONFIGSTART JNI_DIR: the launcher with stand-in runtimes
+# that record how they were started. Run inside the private world.
+#   - from the installation directory it starts JRE_1.3.1_09/bin/java
+#     -jar System.jar there and ends at once, the runtime's library path
+#     naming that directory, then the launcher's own JNI folder, then the
+#     caller's LD_LIBRARY_PATH;
+#   - a bundled runtime that cannot run here gives way to the system's Java
+#     when System.jar is there;
+#   - without System.jar in the current directory the setting file names the
+#     installation directory;
+#   - with neither a runtime nor a way to one: the message and exit 2.
 set -euo pipefail
-launcher=$1
+launcher_built=$1
+jni_dir=$2
 dir=$(mktemp -d "${TMPDIR:-/tmp}/nblaunch-XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+unset DISPLAY WAYLAND_DISPLAY JAVA_HOME LD_LIBRARY_PATH
 
-# A stand-in runtime that records its arguments and its directory, then keeps
-# running for a while, as the configurator would.
-mkdir -p "$dir/inst/JRE_1.3.1_09/bin" "$dir/elsewhere"
-cat > "$dir/inst/JRE_1.3.1_09/bin/java" <<'SH'
+# The launcher installed in a prefix that has its JNI folder.
+prefix=$dir/prefix
+mkdir -p "$prefix/bin" "$prefix/$jni_dir"
+cp "$launcher_built" "$prefix/bin/konfigstart"
+launcher=$prefix/bin/konfigstart
+
+# A stand-in runtime: records which program it is, its directory, arguments
+# and library path, then keeps running for a while as the configurator would.
+fake_runtime() {
+  mkdir -p "$(dirname "$1")"
+  cat > "$1" <<'SH'
 #!/bin/sh
-echo "$PWD|$*" > started.txt
+echo "$0|$PWD|$*|${LD_LIBRARY_PATH-unset}" > started.txt
 sleep 3
 echo done > finished.txt
 SH
-chmod +x "$dir/inst/JRE_1.3.1_09/bin/java"
+  chmod +x "$1"
+}
+inst=$dir/inst
+fake_runtime "$inst/JRE_1.3.1_09/bin/java"
+touch "$inst/System.jar"
+mkdir -p "$dir/elsewhere"
 
-# Right directory: exit 0 before the runtime has finished.
+# Waits (bounded) for the runtime to record its start and checks the record.
+expect_started() {
+  local what=$1 expected=$2
+  for _ in $(seq 100); do [ -s "$inst/started.txt" ] && break; sleep 0.1; done
+  [ -s "$inst/started.txt" ] || fail "$what: the runtime was not started"
+  [ "$(cat "$inst/started.txt")" = "$expected" ] || fail "$what: runtime saw $(cat "$inst/started.txt")"
+  rm -f "$inst/started.txt"
+}
+run_launcher() {  # run_launcher DIR [ENV...]: the exit status in $rc, stderr in $dir/err.txt
+  local from=$1; shift
+  set +e
+  (cd "$from" && env "$@" "$launcher" ignored args) 2> "$dir/err.txt"
+  rc=$?
+  set -e
+}
+
+bundled=JRE_1.3.1_09/bin/java
+# From the installation directory: exit 0 before the runtime has finished.
 start=$(date +%s%N)
-(cd "$dir/inst" && env -u DISPLAY -u WAYLAND_DISPLAY "$launcher" ignored args) || fail "exit status $? from the installation directory"
+run_launcher "$inst"
 elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$rc" -eq 0 ] || fail "exit status $rc from the installation directory: $(cat "$dir/err.txt")"
 [ "$elapsed_ms" -lt 2500 ] || fail "the launcher waited for the runtime (${elapsed_ms} ms)"
-for _ in $(seq 50); do [ -f "$dir/inst/started.txt" ] && break; sleep 0.1; done
-[ -f "$dir/inst/started.txt" ] || fail "the runtime was not started"
-[ "$(cat "$dir/inst/started.txt")" = "$dir/inst|-jar System.jar" ] || fail "runtime saw: $(cat "$dir/inst/started.txt")"
-[ ! -f "$dir/inst/finished.txt" ] || fail "the runtime had already finished"
+expect_started "installation directory" "$bundled|$inst|-jar System.jar|$inst:$prefix/$jni_dir"
+[ ! -f "$inst/finished.txt" ] || fail "the runtime had already finished"
 
-# Another directory: exit 2 and the message on standard error.
-set +e
-(cd "$dir/elsewhere" && env -u DISPLAY -u WAYLAND_DISPLAY "$launcher") 2> "$dir/err.txt"
-rc=$?
-set -e
+# The caller's library path comes after the two folders.
+run_launcher "$inst" LD_LIBRARY_PATH=/opt/x:/opt/y
+[ "$rc" -eq 0 ] || fail "exit status $rc with LD_LIBRARY_PATH"
+expect_started "inherited path" "$bundled|$inst|-jar System.jar|$inst:$prefix/$jni_dir:/opt/x:/opt/y"
+
+# Another directory without a setting: exit 2 and the message.
+run_launcher "$dir/elsewhere"
 [ "$rc" -eq 2 ] || fail "exit status $rc from another directory"
 head -c 54 "$dir/err.txt" | grep -qx "     Der Konfigurator konnte nicht gestartet werden." || fail "message: $(cat "$dir/err.txt")"
 grep -qx "Bitte installieren sie das Konfigurationsprogramm erneut." "$dir/err.txt" || fail "second line missing"
+
+# The setting names the installation directory (as a desktop entry needs).
+conf=$XDG_CONFIG_HOME/nbcapi/konfigstart.conf
+mkdir -p "$(dirname "$conf")"
+printf '# where the configurator is\n\n  directory = %s  \n' "$inst" > "$conf"
+run_launcher "$dir/elsewhere"
+[ "$rc" -eq 0 ] || fail "exit status $rc with the setting: $(cat "$dir/err.txt")"
+expect_started "setting" "$bundled|$inst|-jar System.jar|$inst:$prefix/$jni_dir"
+# A setting that names no folder: said so, and the start fails as before.
+for bad in "directory=relative/path" "directory=$dir/none" "dir=$inst"; do
+  printf '%s\n' "$bad" > "$conf"
+  run_launcher "$dir/elsewhere"
+  [ "$rc" -eq 2 ] || fail "exit status $rc with the setting '$bad'"
+  grep -q "^konfigstart: $conf: " "$dir/err.txt" \
+    || fail "setting '$bad' not reported: $(cat "$dir/err.txt")"
+done
+rm "$conf"
+
+# A bundled runtime that cannot run here: the system's Java takes over while
+# System.jar is there. Cases: a few bytes of a foreign program, the same
+# without execute permission, no runtime at all.
+fake_runtime "$dir/jdk/bin/java"
+for kind in foreign unexecutable missing; do
+  rm -rf "$inst/JRE_1.3.1_09"
+  if [ "$kind" != missing ]; then
+    mkdir -p "$inst/JRE_1.3.1_09/bin"
+    printf 'MZ\x90\x00\x03\x00\x00\x00' > "$inst/$bundled"
+    [ "$kind" = foreign ] && chmod +x "$inst/$bundled"
+  fi
+  run_launcher "$inst" JAVA_HOME="$dir/jdk"
+  [ "$rc" -eq 0 ] || fail "$kind runtime: exit status $rc: $(cat "$dir/err.txt")"
+  expect_started "$kind runtime" "$dir/jdk/bin/java|$inst|-jar System.jar|$inst:$prefix/$jni_dir"
+  grep -q "starting $dir/jdk/bin/java" "$dir/err.txt" || fail "$kind runtime: fallback not reported"
+done
+# ... but not without System.jar: the message and exit 2.
+rm "$inst/System.jar"
+run_launcher "$inst" JAVA_HOME="$dir/jdk"
+[ "$rc" -eq 2 ] || fail "exit status $rc without a runtime and System.jar"
+[ ! -f "$inst/started.txt" ] || fail "a runtime was started without System.jar"
+grep -q "Der Konfigurator konnte nicht gestartet werden." "$dir/err.txt" || fail "message missing"
+echo ok

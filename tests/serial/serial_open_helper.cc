@@ -1,9 +1,13 @@
 // Run by serial_unprivileged_test under another user: opens the device named
 // on the command line the way the COM link does, then tries a second opener,
-// and prints what happened as "open=<result> errno=<n> second=<result>".
+// and prints what happened as
+//   "open=<result> errno=<n> second=<result> refused=<device> group=<group>"
+// With a second argument the debug log goes to that file (and its lines to
+// standard error).
 #include <cerrno>
 #include <cstdio>
 
+#include "nbcapi/common/debug_log.h"
 #include "nbcapi/serial/serial_port.h"
 
 namespace {
@@ -16,9 +20,14 @@ class NoReceiver : public nb::CSerialReceiver {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: serial_open_helper DEVICE\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: serial_open_helper DEVICE [LOG]\n");
     return 2;
+  }
+  nb::CDebugLog log;
+  if (argc == 3) {
+    if (log.Open(argv[2]) != 0) return 1;
+    nb::SetGlobalDebugLog(&log);
   }
   NoReceiver receiver;
   nb::CSerialPort first(1, 19200, 1, &receiver);
@@ -33,6 +42,10 @@ int main(int argc, char** argv) {
     second_result = second.Open();
     first.Close();
   }
-  std::printf("open=%d errno=%d second=%d\n", opened, open_errno, second_result);
+  std::fflush(stderr);
+  std::printf("open=%d errno=%d second=%d refused=%s group=%s\n", opened, open_errno,
+              second_result, first.permission_refusal().device.c_str(),
+              first.permission_refusal().group.c_str());
+  nb::SetGlobalDebugLog(nullptr);
   return 0;
 }

@@ -26,10 +26,11 @@ esac
 port=${line##*:}
 printf 'REMOTE rcapi 127.0.0.1 %s\nTRACELEVEL 0\n' "$port" > "$HOME/.capi20rc"
 
-run_capi() {
+in_namespace() {
   NBCAPI_CAPI_LIBRARY=libcapi20.so.3 timeout -s KILL 60 unshare -rm sh -c \
-    'mount -t tmpfs -o size=4m tmpfs /dev/shm && exec "$0" "$@"' "$nbctl" --capi "$@"
+    'mount -t tmpfs -o size=4m tmpfs /dev/shm && exec "$0" "$@"' "$@"
 }
+run_capi() { in_namespace "$nbctl" --capi "$@"; }
 
 text=$(run_capi ident) || fail "nbctl --capi ident failed"
 [ "$text" = "$ident" ] || fail "ident: $text"
@@ -62,4 +63,41 @@ status=$?
 set -e
 [ $status -eq 1 ] || fail "--capi without CAPI: status $status"
 grep -q 'CAPI' "$world/err" || fail "--capi without CAPI: $(cat "$world/err")"
+
+# A remote CAPI server that accepts and then stays silent: ident (CAPI first,
+# then the COM search) gives CAPI up and finds the device on COM1, within 15 s
+# of real time.
+/usr/bin/python3 -c '
+import socket, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(16)
+s.settimeout(0.1)
+print(s.getsockname()[1], flush=True)
+held, end = [], time.time() + 90
+while time.time() < end:
+    try:
+        held.append(s.accept()[0])
+        print("accepted", flush=True)
+    except socket.timeout:
+        pass
+' > "$world/silent.out" &
+silent=$!
+"$nbsim" --pty "$world/dev/COM1" --control "$world/com1.ctl" --ident "$ident" \
+  > "$world/com1.out" 2> "$world/com1.err" &
+com1=$!
+trap 'kill $sim $silent $com1 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  [ -s "$world/silent.out" ] && grep -q '^ready ' "$world/com1.out" 2>/dev/null && break
+  sleep 0.05
+done
+grep -q "^ready $world/dev/COM1" "$world/com1.out" || fail "nbsim on COM1: $(cat "$world/com1.err")"
+printf 'REMOTE rcapi 127.0.0.1 %s\nTRACELEVEL 0\n' "$(head -n 1 "$world/silent.out")" > "$HOME/.capi20rc"
+start=$(date +%s%N)
+text=$(NBCAPI_TIME_SCALE=1 in_namespace "$nbctl" ident) || fail "ident past a silent CAPI failed"
+ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$text" = "$ident" ] || fail "ident past a silent CAPI: $text"
+grep -q '^accepted' "$world/silent.out" || fail "the silent CAPI server was never asked"
+[ $ms -lt 15000 ] || fail "ident past a silent CAPI took $ms ms"
+echo "ident past a silent CAPI server: $ms ms"
 echo ok
