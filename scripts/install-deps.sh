@@ -14,9 +14,10 @@ packages=(
   libshp-dev sox
   util-linux procps iproute2
   # The Debian package and what its tests read it with; a Java runtime with
-  # AWT and a virtual display for the windows.
+  # AWT and a virtual display for the windows; xdotool and xwininfo to find
+  # and answer the dialogs, import for screenshots, a font to draw them.
   dpkg-dev lintian man-db bash-completion
-  default-jdk xvfb xdotool
+  default-jdk xvfb xdotool x11-utils imagemagick fonts-dejavu-core
 )
 
 missing=()

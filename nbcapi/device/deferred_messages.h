@@ -30,6 +30,7 @@ class DeferredMessages {
   std::condition_variable cv_;
   std::deque<std::pair<int, unsigned>> queue_;
   bool stopping_ = false;
+  bool finished_ = false;  // Run has returned
   std::thread thread_;
 };
 

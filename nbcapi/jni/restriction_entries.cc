@@ -8,7 +8,7 @@
 #include "nbcapi/jni/library_state.h"
 #include "nbcapi/lcr/lcr_compiler.h"
 #include "nbcapi/lcr/lcr_source.h"
-#include "nbcapi/platform/clock.h"
+#include "nbcapi/platform/message_presenter.h"
 #include "nbcapi/update/update_thread.h"
 
 namespace nb {
@@ -114,7 +114,9 @@ int SetExternSperre(const ExternRestrictions& in) {
       std::make_unique<CUpdateThread>(table, CUpdateThread::kRestrictionTable, port));
   CUpdateThread* worker = library.update_worker();
   worker->Start();
-  Clock::SleepMs(3000);
+  // The waits serve the worker's messages (the caller may be the Java UI
+  // thread, the only one that can show them).
+  WaitServingMessages(nullptr, 3000);
   int counter = 3;
 
   source.SetDirty();
@@ -128,7 +130,7 @@ int SetExternSperre(const ExternRestrictions& in) {
         settings->Files.Configuration.c_str());
 
   while (worker->IsRunning() && counter < kMaxWaitSeconds) {
-    Clock::SleepMs(1000);
+    WaitServingMessages(nullptr, 1000);
     NbLog("Warte auf das Ende des Extern/LCR-Updates");
     ++counter;
   }

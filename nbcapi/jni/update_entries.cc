@@ -8,7 +8,7 @@
 #include "nbcapi/common/file_utils.h"
 #include "nbcapi/common/text_codec.h"
 #include "nbcapi/jni/library_state.h"
-#include "nbcapi/platform/clock.h"
+#include "nbcapi/platform/message_presenter.h"
 #include "nbcapi/update/update_file.h"
 #include "nbcapi/update/update_thread.h"
 #include "nbcapi/update/wave_converter.h"
@@ -99,11 +99,13 @@ int Update(const std::string& full_path, int flags) {
 
   CUpdateThread* worker = library.update_worker();
   int seconds = 0;
+  // The waits serve the worker's messages (the caller may be the Java UI
+  // thread, the only one that can show them).
   if (worker->Start()) {
-    Clock::SleepMs(2000);
+    WaitServingMessages(nullptr, 2000);
     seconds = 2;
     while (worker->IsRunning()) {
-      Clock::SleepMs(1000);
+      WaitServingMessages(nullptr, 1000);
       ++seconds;
     }
   }

@@ -1,11 +1,15 @@
 #include "nbcapi/platform/message_presenter.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <string_view>
 
+#include "nbcapi/platform/clock.h"
 #include "nbcapi/platform/mutex.h"
 
 namespace nb {
@@ -18,6 +22,26 @@ std::shared_ptr<const internal::MessageInterceptor> g_interceptor GUARDED_BY(g_m
 std::string g_answer_sequence GUARDED_BY(g_mu);
 size_t g_questions_asked GUARDED_BY(g_mu) = 0;
 std::atomic<MessageLogSink> g_log_sink{nullptr};
+
+// Messages handed from the thread that raised them to a thread waiting in
+// WaitServingMessages.
+struct RelayedMessage {
+  std::string caption;
+  std::string text;
+  unsigned flags;
+  bool taken = false;
+  bool answered = false;
+  int answer = 0;
+};
+Mutex g_relay_mu;
+std::condition_variable_any g_relay_cv;
+std::deque<std::shared_ptr<RelayedMessage>> g_relayed GUARDED_BY(g_relay_mu);
+int g_serving_threads GUARDED_BY(g_relay_mu) = 0;
+// Set inside WaitServingMessages: what this thread raises itself there is
+// shown here, never handed on (it would wait for itself).
+thread_local bool t_serving = false;
+// How often a serving thread looks at its `done` between messages.
+constexpr auto kServePoll = std::chrono::milliseconds(10);
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -58,7 +82,72 @@ void Report(const std::string& line) {
   if (sink == nullptr || !sink(line)) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-int Fallback(const std::string& caption, const std::string& text, unsigned flags) {
+int Present(const std::string& caption, const std::string& text, unsigned flags) {
+  std::shared_ptr<const MessageHook> hook;
+  {
+    MutexLock lock(&g_mu);
+    hook = g_hook;
+  }
+  return hook ? (*hook)(caption, text, flags) : ShowOnConsole(caption, text, flags);
+}
+
+void Forget(const std::shared_ptr<RelayedMessage>& message) REQUIRES(g_relay_mu) {
+  for (auto it = g_relayed.begin(); it != g_relayed.end(); ++it) {
+    if (*it == message) {
+      g_relayed.erase(it);
+      return;
+    }
+  }
+}
+
+// Hands the message to a serving thread and waits for its answer. False (and
+// nothing shown) when no thread serves, or the last one stopped serving before
+// it took the message.
+bool Relay(const std::string& caption, const std::string& text, unsigned flags, int* answer) {
+  MutexLock lock(&g_relay_mu);
+  if (g_serving_threads == 0) return false;
+  auto message = std::make_shared<RelayedMessage>();
+  message->caption = caption;
+  message->text = text;
+  message->flags = flags;
+  g_relayed.push_back(message);
+  g_relay_cv.notify_all();
+  while (!message->answered && (message->taken || g_serving_threads > 0)) {
+    g_relay_cv.wait(g_relay_mu);
+  }
+  if (!message->answered) {
+    Forget(message);
+    return false;
+  }
+  *answer = message->answer;
+  return true;
+}
+
+// The oldest message no serving thread has taken yet, now taken; waits for
+// one up to the poll interval (or the deadline). Null when none came.
+std::shared_ptr<RelayedMessage> TakeNext(const Deadline& deadline) {
+  MutexLock lock(&g_relay_mu);
+  for (int look = 0; look < 2; ++look) {
+    for (const auto& m : g_relayed) {
+      if (!m->taken) {
+        m->taken = true;
+        return m;
+      }
+    }
+    if (look == 0) {
+      auto until = std::chrono::steady_clock::now() + kServePoll;
+      if (!deadline.Infinite() && deadline.RealTimePoint() < until) {
+        until = deadline.RealTimePoint();
+      }
+      g_relay_cv.wait_until(g_relay_mu, until);
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int ShowOnConsole(const std::string& caption, const std::string& text, unsigned flags) {
   Report(FallbackLine(caption, text));
   if (!IsQuestion(flags)) return kIdOk;
   const char* env = std::getenv("NBCAPI_ANSWER");
@@ -80,8 +169,6 @@ int Fallback(const std::string& caption, const std::string& text, unsigned flags
   Report(std::string("Antwort: ") + (answer == kIdYes ? "yes" : "no"));
   return answer;
 }
-
-}  // namespace
 
 bool IsQuestion(unsigned flags) { return (flags & 0xF) == kMbYesNo; }
 
@@ -105,16 +192,47 @@ int ScriptedAnswer(const std::string& sequence, size_t index, std::string* unkno
 
 int ShowMessage(const std::string& caption, const std::string& text, unsigned flags,
                 int number) {
-  std::shared_ptr<const MessageHook> hook;
   std::shared_ptr<const internal::MessageInterceptor> interceptor;
   {
     MutexLock lock(&g_mu);
-    hook = g_hook;
     interceptor = g_interceptor;
   }
   if (interceptor) return (*interceptor)(ShownMessage{number, caption, text, flags, 0});
-  if (hook) return (*hook)(caption, text, flags);
-  return Fallback(caption, text, flags);
+  int answer;
+  if (!t_serving && Relay(caption, text, flags, &answer)) return answer;
+  return Present(caption, text, flags);
+}
+
+bool WaitServingMessages(const std::function<bool()>& done, int64_t ms) {
+  Deadline deadline(ms);
+  const bool was_serving = t_serving;
+  t_serving = true;
+  {
+    MutexLock lock(&g_relay_mu);
+    ++g_serving_threads;
+  }
+  bool finished = false;
+  for (;;) {
+    finished = done && done();
+    if (finished || deadline.Expired()) break;
+    std::shared_ptr<RelayedMessage> next = TakeNext(deadline);
+    if (next == nullptr) continue;
+    int answer = Present(next->caption, next->text, next->flags);
+    {
+      MutexLock lock(&g_relay_mu);
+      next->answer = answer;
+      next->answered = true;
+      Forget(next);
+    }
+    g_relay_cv.notify_all();
+  }
+  {
+    MutexLock lock(&g_relay_mu);
+    --g_serving_threads;
+  }
+  g_relay_cv.notify_all();
+  t_serving = was_serving;
+  return finished;
 }
 
 void SetMessageLogSink(MessageLogSink sink) { g_log_sink.store(sink); }

@@ -10,8 +10,15 @@
 // Callable from any thread; the call blocks until the user has answered, so it
 // must never be made while a link lock is held, and a message that arises on a
 // link's reader thread is shown from another thread.
+//
+// A thread that waits inside the library for another thread which may show a
+// message waits in WaitServingMessages: the messages of other threads are
+// then shown on the waiting thread. The Java program's event dispatch thread,
+// which alone can show a dialog, so never waits for a thread that waits for a
+// dialog.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,6 +49,17 @@ int ShowMessage(const std::string& caption, const std::string& text, unsigned fl
 using MessageHook =
     std::function<int(const std::string& caption, const std::string& text, unsigned flags)>;
 void SetMessageHook(MessageHook hook);
+
+// The fallback, for a hook that cannot show a dialog: the text on standard
+// error and the debug log, a question answered from NBCAPI_ANSWER.
+int ShowOnConsole(const std::string& caption, const std::string& text, unsigned flags);
+
+// Waits until `done` gives true (an empty `done`: never) or `ms` scaled
+// milliseconds have passed (negative: without limit); meanwhile the messages
+// that other threads raise are shown on this thread, one after another, and
+// their answers go back to them. Returns the last result of `done` (false for
+// an empty one). `done` is called often and must not block.
+bool WaitServingMessages(const std::function<bool()>& done, int64_t ms);
 
 // True when `flags` asks a yes/no question.
 bool IsQuestion(unsigned flags);

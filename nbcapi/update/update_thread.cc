@@ -5,6 +5,7 @@
 #include "nbcapi/common/messages.h"
 #include "nbcapi/platform/clock.h"
 #include "nbcapi/platform/file_system.h"
+#include "nbcapi/platform/message_presenter.h"
 #include "nbcapi/update/update_file_format.h"
 
 namespace nb {
@@ -31,9 +32,13 @@ CUpdateThread::CUpdateThread(const std::string& path, int type, UpdatePort* port
 CUpdateThread::CUpdateThread(std::unique_ptr<CUpdateFile> file, int type, UpdatePort* port)
     : m_pUpdateFile(std::move(file)), type_(type), port_(port), has_file_(m_pUpdateFile != nullptr) {}
 
+// The joins wait serving messages: the worker may be showing one, and the
+// joining thread may be the only one that can (the Java UI thread).
 CUpdateThread::~CUpdateThread() {
   RequestStop();
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) return;
+  WaitServingMessages([this] { return ended_.IsSet(); }, -1);
+  thread_.join();
 }
 
 bool CUpdateThread::Start() {
@@ -52,7 +57,7 @@ void CUpdateThread::RequestStop() { stop_.Set(); }
 
 bool CUpdateThread::Join(int64_t ms) {
   if (!thread_.joinable()) return true;
-  if (!ended_.Wait(ms)) return false;
+  if (!WaitServingMessages([this] { return ended_.IsSet(); }, ms)) return false;
   thread_.join();
   return true;
 }

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <mutex>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "nbcapi/common/debug_log.h"
+#include "nbcapi/platform/clock.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/private_world.h"
 #include "tests/support/scoped_env.h"
@@ -170,6 +173,71 @@ TEST(MessagePresenterTest, CaptureRecordsMessagesOfOtherThreads) {
   for (auto& th : threads) th.join();
   EXPECT_EQ(shown.Count(), 100u);
   EXPECT_FALSE(shown.WaitForCount(101, 100));
+}
+
+TEST(MessagePresenterTest, AWaitingThreadShowsTheMessagesOfOtherThreadsOneAtATime) {
+  std::atomic<int> inside{0};
+  std::atomic<int> most_inside{0};
+  std::vector<std::thread::id> shown_on;
+  std::mutex shown_mu;
+  SetMessageHook([&](const std::string&, const std::string& text, unsigned flags) {
+    int now = ++inside;
+    if (now > most_inside) most_inside = now;
+    {
+      std::lock_guard<std::mutex> lock(shown_mu);
+      shown_on.push_back(std::this_thread::get_id());
+    }
+    Clock::SleepMs(5);
+    --inside;
+    return IsQuestion(flags) ? (text == "ja" ? kIdYes : kIdNo) : kIdOk;
+  });
+  std::atomic<int> answered{0};
+  std::atomic<bool> answers_right{true};
+  std::atomic<bool> serving{false};  // set by the first look at `done`, inside the wait
+  std::vector<std::thread> raisers;
+  for (int t = 0; t < 3; ++t) {
+    raisers.emplace_back([&, t] {
+      while (!serving) std::this_thread::yield();
+      for (int i = 0; i < 5; ++i) {
+        const bool yes = (t + i) % 2 == 0;
+        int a = ShowMessage("c", yes ? "ja" : "nein", kQuestion);
+        if (a != (yes ? kIdYes : kIdNo)) answers_right = false;
+        ++answered;
+      }
+    });
+  }
+  EXPECT_TRUE(WaitServingMessages(
+      [&] {
+        serving = true;
+        return answered.load() == 15;
+      },
+      20000));
+  for (auto& r : raisers) r.join();
+  SetMessageHook(nullptr);
+  EXPECT_TRUE(answers_right);
+  EXPECT_EQ(most_inside.load(), 1);
+  std::lock_guard<std::mutex> lock(shown_mu);
+  EXPECT_EQ(shown_on, std::vector<std::thread::id>(15, std::this_thread::get_id()));
+}
+
+TEST(MessagePresenterTest, WaitServingMessagesEndsAtItsTimeOrWhenDone) {
+  int64_t start = Clock::NowMs();
+  EXPECT_FALSE(WaitServingMessages(nullptr, 200));
+  EXPECT_GE(Clock::NowMs() - start, 200);
+  int calls = 0;
+  EXPECT_TRUE(WaitServingMessages([&] { return ++calls == 3; }, -1));
+  EXPECT_EQ(calls, 3);
+  // Without a waiting thread a message is shown on its own thread, as ever.
+  std::thread::id shown_on;
+  SetMessageHook([&](const std::string&, const std::string&, unsigned) {
+    shown_on = std::this_thread::get_id();
+    return kIdOk;
+  });
+  std::thread other([] { ShowMessage("c", "t", kMbOk); });
+  std::thread::id other_id = other.get_id();
+  other.join();
+  SetMessageHook(nullptr);
+  EXPECT_EQ(shown_on, other_id);
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#include "nbcapi/jni/java_thread.h"
+
+#include <atomic>
+#include <string>
+
+#include "nbcapi/jni/jni_convert.h"
+#include "nbcapi/platform/message_presenter.h"
+
+namespace nb::jni {
+namespace {
+
+std::atomic<JavaVM*> g_vm{nullptr};
+
+}  // namespace
+
+void SetJavaVm(JavaVM* vm) { g_vm.store(vm); }
+
+int WithJavaEnv(const std::function<int(JNIEnv*)>& call, int otherwise) {
+  JavaVM* vm = g_vm.load();
+  if (vm == nullptr) return otherwise;
+  JNIEnv* env = nullptr;
+  jint got = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
+  if (got == JNI_OK) return call(env);
+  if (got != JNI_EDETACHED) return otherwise;
+  JavaVMAttachArgs args{JNI_VERSION_1_6, const_cast<char*>("NbCapi message"), nullptr};
+  if (vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), &args) != JNI_OK) {
+    return otherwise;
+  }
+  int result = call(env);
+  vm->DetachCurrentThread();
+  return result;
+}
+
+int CautiousAnswer(unsigned flags) { return IsQuestion(flags) ? kIdNo : kIdOk; }
+
+bool CallMessageMethod(JNIEnv* env, jclass cls, jmethodID method, const std::string& caption,
+                       const std::string& text, unsigned flags, int* answer) {
+  *answer = CautiousAnswer(flags);
+  if (env->PushLocalFrame(4) != 0) {
+    env->ExceptionClear();
+    return false;
+  }
+  bool called = false;
+  jstring jcaption = NewJavaString(env, caption);
+  jstring jtext = NewJavaString(env, text);
+  if (jcaption != nullptr && jtext != nullptr) {
+    jint r = env->CallStaticIntMethod(cls, method, jcaption, jtext, static_cast<jint>(flags));
+    called = !env->ExceptionCheck();
+    if (called) *answer = r;
+  }
+  env->ExceptionClear();
+  env->PopLocalFrame(nullptr);
+  return called;
+}
+
+}  // namespace nb::jni
