@@ -30,17 +30,6 @@ class ConfiguratorGuiTest {
     if (sim != null) sim.close();
   }
 
-  /** The state of the value shown in the component named `name`, by its colour. */
-  private static Value.State state(String name) throws Exception {
-    javax.swing.JComponent c = GuiApp.find(name, javax.swing.JComponent.class);
-    return GuiApp.onEdt(() -> {
-      for (Value.State s : Value.State.values()) {
-        if (s.colour != null && s.colour.equals(c.getBackground())) return s;
-      }
-      return Value.State.READ;
-    });
-  }
-
   @Test
   @Order(1)
   void withoutDeviceTheWindowOpensThenSearchAgainConnects() throws Exception {
@@ -62,16 +51,16 @@ class ConfiguratorGuiTest {
     String ident = (String) Json.at(sim.state(), "ident");
     String type = ident.replaceAll(".*\\$Type: ([^$]*).*", "$1").trim();
     assertEquals(type, GuiApp.text("system.type"));
-    assertEquals(Value.State.READ, state("system.type"));
+    assertEquals(Value.State.READ, GuiApp.state("system.type"));
 
     // Edited, then applied: the number of extensions goes to the library and the value store.
     JComboBox<?> count = GuiApp.find("system.extensions", JComboBox.class);
     assertEquals(1, (int) GuiApp.onEdt(count::getSelectedIndex), "4 extensions after connecting");
     GuiApp.choose("system.extensions", 0);
-    assertEquals(Value.State.EDITED, state("system.extensions"));
+    assertEquals(Value.State.EDITED, GuiApp.state("system.extensions"));
     GuiApp.click("system.apply");
     g.waitIdle();
-    assertEquals(Value.State.WRITTEN, state("system.extensions"));
+    assertEquals(Value.State.WRITTEN, GuiApp.state("system.extensions"));
     assertTrue(World.read(World.userHive()).contains("\"Nebenstellen\"=dword:00000002"));
 
     // Leaving with a change not applied asks first; "no" keeps the window.

@@ -10,6 +10,7 @@ import java.util.concurrent.atomic.AtomicReference;
 import java.util.function.BooleanSupplier;
 import javax.swing.AbstractButton;
 import javax.swing.JComboBox;
+import javax.swing.JComponent;
 import javax.swing.JDialog;
 import javax.swing.JList;
 import javax.swing.JOptionPane;
@@ -18,6 +19,7 @@ import javax.swing.UIManager;
 import javax.swing.text.JTextComponent;
 import konfig.Configurator;
 import konfig.Connection;
+import konfig.Value;
 
 /**
  * The configurator's window in this JVM over the real library, for GUI test
@@ -82,6 +84,42 @@ final class GuiApp implements AutoCloseable {
   /** Waits until no library call is queued or running. */
   void waitIdle() throws Exception {
     waitFor("the library calls to end", app::idle);
+  }
+
+  /**
+   * Waits until no library call is queued or running, and meanwhile confirms
+   * every message the library shows (a device that does not answer, say).
+   * Returns how many it confirmed.
+   */
+  int waitIdleConfirming() throws Exception {
+    int confirmed = 0;
+    long end = System.nanoTime() + SECONDS * 1_000_000_000L;
+    while (!onEdt(app::idle)) {
+      if (System.nanoTime() > end) fail("waited " + SECONDS + " s for the library calls to end");
+      if (onEdt(() -> question("libraryMessage")) != null) {
+        answer("libraryMessage", "OptionPane.okButtonText");
+        confirmed++;
+      }
+      Thread.sleep(20);
+    }
+    return confirmed;
+  }
+
+  /** The state of the value shown in the component named `name`, by its colour. */
+  static Value.State state(String name) throws Exception {
+    JComponent c = find(name, JComponent.class);
+    return onEdt(() -> {
+      for (Value.State s : Value.State.values()) {
+        if (s.colour != null && s.colour.equals(c.getBackground())) return s;
+      }
+      return Value.State.READ;
+    });
+  }
+
+  /** Whether the component named `name` shows its input as invalid. */
+  static boolean invalid(String name) throws Exception {
+    JComponent c = find(name, JComponent.class);
+    return onEdt(() -> Value.INVALID.equals(c.getBackground()));
   }
 
   /** The showing component named `name` in any window, or null. */
@@ -156,11 +194,15 @@ final class GuiApp implements AutoCloseable {
 
   /** Answers the question dialog named `name`, or any option pane dialog when null. */
   static void answer(String name, boolean yes) throws Exception {
+    answer(name, yes ? "OptionPane.yesButtonText" : "OptionPane.noButtonText");
+  }
+
+  /** Clicks the button of the dialog named `name` whose text is the look and feel's `buttonKey`. */
+  private static void answer(String name, String buttonKey) throws Exception {
     waitFor("the question " + name, () -> question(name) != null);
     run(() -> {
       JOptionPane pane = (JOptionPane) search(question(name), JOptionPane.class);
-      String label = UIManager.getString(
-          yes ? "OptionPane.yesButtonText" : "OptionPane.noButtonText", pane.getLocale());
+      String label = UIManager.getString(buttonKey, pane.getLocale());
       AbstractButton b = button(pane, label);
       if (b == null) fail("no button " + label + " in " + name);
       b.doClick();

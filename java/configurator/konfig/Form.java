@@ -34,6 +34,12 @@ public final class Form {
     cells(widgets);
   }
 
+  /** A row led by a component the page made (a label of a number, a check box). */
+  public void row(JComponent lead, JComponent... widgets) {
+    panel.add(lead, at(0));
+    cells(widgets);
+  }
+
   /** Widgets without a label of their own, from column 1. */
   public void cells(JComponent... widgets) {
     for (int i = 0; i < widgets.length; i++) {

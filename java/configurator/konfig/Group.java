@@ -14,6 +14,7 @@ import java.util.List;
 public abstract class Group {
   private final String what;
   private final List<Value<?>> values = new ArrayList<>();
+  private boolean loaded;  // the last read succeeded: what the values hold came from the device
 
   /** `whatKey`: the text naming the group in progress and failure messages. */
   protected Group(String whatKey) {
@@ -69,6 +70,18 @@ public abstract class Group {
   /** Why `rc` is a failure, in plain words; groups with codes of their own say more. */
   protected String failure(int rc) {
     return Results.describe(rc);
+  }
+
+  /**
+   * Whether the values came from a good read. A group whose read failed is
+   * never written: its arrays would carry empty values over the device's own.
+   */
+  final boolean loaded() {
+    return loaded;
+  }
+
+  final void setLoaded(boolean l) {
+    loaded = l;
   }
 
   final boolean edited() {

@@ -159,7 +159,8 @@ public abstract class Page {
       Group g = groups.get(i);
       boolean last = i == groups.size() - 1;
       ctx.worker().run(Texts.format("busy.read", g.what()), g::read, rc -> {
-        if (g.readOk(rc)) {
+        g.setLoaded(g.readOk(rc));
+        if (g.loaded()) {
           g.show();
         } else {
           failures.add(Texts.format("page.readFailed", g.what(), g.failure(rc)));
@@ -181,6 +182,10 @@ public abstract class Page {
     List<Group> edited = new ArrayList<>();
     for (Group g : groups) {
       if (!g.edited()) continue;
+      if (!g.loaded()) {
+        setStatus(Texts.format("page.notRead", g.what()));
+        return;
+      }
       if (!g.valid()) {
         setStatus(Texts.get("page.invalid"));
         return;

@@ -50,6 +50,11 @@ public final class TextValue extends Value<String> {
     return new TextValue(named(name, columns), maxLength, mode, null);
   }
 
+  /** Free text of at most `maxLength` characters that `rule` must accept to be applied. */
+  public static TextValue checked(String name, int columns, int maxLength, Predicate<String> rule) {
+    return new TextValue(named(name, columns), maxLength, -1, rule);
+  }
+
   /** A time of day, HH:MM. */
   public static TextValue time(String name) {
     return new TextValue(named(name, 5), 5, -1, TextValue::isTime);

@@ -48,6 +48,12 @@ public final class Texts {
     }
   }
 
+  /** The text of `key` as a label's HTML, wrapped at `width` pixels (a note above a form). */
+  public static String wrapped(String key, int width) {
+    String text = get(key).replace("<", "&lt;");
+    return "<html><div style='width:" + width + "px'>" + text + "</div></html>";
+  }
+
   /** Sets the text and mnemonic of a button, check box or radio button. */
   public static <B extends AbstractButton> B mnemonic(B button, String key) {
     String text = raw(key);
