@@ -110,6 +110,7 @@ public class NbCapi {
   public native int SetInterneRufUmleitung(String[] numbers, int[] types);
   public native int GetKurzwahlen(String[] numbers, String[] names);
   public native int SetKurzwahlen(String[] numbers, String[] names);
+  // One "HH:MM+HH:MM" per extension: start, '+' on or '-' off, end.
   public native int GetRingLock(String[] periods);
   public native int SetRingLock(String[] periods);
   public native int GetMisc(int[] a, int[] b, int[] c, boolean[] d, boolean[] e);

@@ -116,6 +116,15 @@ final class GuiApp implements AutoCloseable {
     });
   }
 
+  /** The name of the component that Tab moves to from the component named `name`. */
+  static String afterInTabOrder(String name) throws Exception {
+    Component c = find(name, Component.class);
+    return onEdt(() -> {
+      Container root = c.getFocusCycleRootAncestor();
+      return root.getFocusTraversalPolicy().getComponentAfter(root, c).getName();
+    });
+  }
+
   /** Whether the component named `name` shows its input as invalid. */
   static boolean invalid(String name) throws Exception {
     JComponent c = find(name, JComponent.class);

@@ -95,6 +95,10 @@ class RulesAndChargesGuiTest {
     assertEquals("0815", GuiApp.text("speeddial.number.7"));
     assertEquals("", GuiApp.text("speeddial.name.7"));
     assertEquals(Value.State.READ, GuiApp.state("speeddial.number.3"));
+    // Tab goes along an entry, then down the column, and on into the next column.
+    assertEquals("speeddial.name.0", GuiApp.afterInTabOrder("speeddial.number.0"));
+    assertEquals("speeddial.number.1", GuiApp.afterInTabOrder("speeddial.name.0"));
+    assertEquals("speeddial.number.20", GuiApp.afterInTabOrder("speeddial.name.19"));
 
     // Typed as dialled: '+' becomes 00, '*' and '#' stay, the rest goes; 20 digits at most.
     GuiApp.type("speeddial.number.3", "+49 (30) 555-77*#");
