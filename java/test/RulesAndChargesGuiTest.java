@@ -85,6 +85,11 @@ class RulesAndChargesGuiTest {
     return GuiApp.onEdt(l::getText);
   }
 
+  private static boolean selected(String checkBox) throws Exception {
+    JCheckBox b = GuiApp.find(checkBox, JCheckBox.class);
+    return GuiApp.onEdt(b::isSelected);
+  }
+
   @Test
   @Order(1)
   void speedDialsReadEditAndApply() throws Exception {
@@ -136,8 +141,8 @@ class RulesAndChargesGuiTest {
     g.page("quiet");
     assertEquals("08:00", GuiApp.text("quiet.from.0"));
     assertEquals("18:30", GuiApp.text("quiet.to.0"));
-    assertFalse(GuiApp.onEdt(GuiApp.find("quiet.on.0", JCheckBox.class)::isSelected));
-    assertTrue(GuiApp.onEdt(GuiApp.find("quiet.on.1", JCheckBox.class)::isSelected));
+    assertFalse(selected("quiet.on.0"));
+    assertTrue(selected("quiet.on.1"));
     assertEquals("22:00", GuiApp.text("quiet.from.1"));
 
     // Not a time: marked, and not applied.
@@ -275,10 +280,8 @@ class RulesAndChargesGuiTest {
     assertEquals("0171", GuiApp.text("restrictions.prefix.31"));
     assertEquals("D1 Telekom", GuiApp.text("restrictions.prefixName.31"));
     assertEquals("", GuiApp.text("restrictions.prefix.32"));
-    assertTrue(GuiApp.onEdt(GuiApp.find("restrictions.barred.3.0", JCheckBox.class)
-        ::isSelected));
-    assertFalse(GuiApp.onEdt(GuiApp.find("restrictions.barred.3.1", JCheckBox.class)
-        ::isSelected));
+    assertTrue(selected("restrictions.barred.3.0"));
+    assertFalse(selected("restrictions.barred.3.1"));
   }
 
   @Test

@@ -58,7 +58,7 @@ final class ChargesPage extends Page {
     protected int read(Device d) {
       for (int i = 0; i < NAMES.length; i++) {
         int v = d.LeseNbInt(true, SECTION, NAMES[i]);
-        if (v < -1) return v;  // no library
+        if (v == -6 || v == -8) return v;  // no library, or it failed
         // -1: not stored yet; the library then works with its default.
         dwords[i] = v != -1 ? v : i == 0 ? DEFAULT_UNIT : 0;
       }
