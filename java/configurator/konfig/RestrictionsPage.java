@@ -164,7 +164,7 @@ final class RestrictionsPage extends Page {
     zoneList.setName("restrictions.zones");
     zoneList.setSelectionMode(ListSelectionModel.SINGLE_SELECTION);
     zoneList.setVisibleRowCount(ZONES);
-    zoneList.setFixedCellWidth(200);  // the layout stays put while a zone's name is typed
+    zoneList.setFixedCellWidth(250);  // the layout stays put while a zone's name is typed
     zoneList.setCellRenderer(new DefaultListCellRenderer() {
       @Override
       public Component getListCellRendererComponent(JList<?> list, Object value, int index,
@@ -216,8 +216,10 @@ final class RestrictionsPage extends Page {
       f.row(new JLabel(String.valueOf(k - first + 1)), r.prefix[k].widget(),
           r.prefixName[k].widget());
     }
+    JPanel top = new JPanel(new BorderLayout());
+    top.add(head, BorderLayout.WEST);
     JPanel p = new JPanel(new BorderLayout(0, 8));
-    p.add(head, BorderLayout.NORTH);
+    p.add(top, BorderLayout.NORTH);
     p.add(grid, BorderLayout.WEST);
     return p;
   }

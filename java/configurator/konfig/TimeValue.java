@@ -9,12 +9,15 @@ import javax.swing.JComponent;
 import javax.swing.JFormattedTextField;
 import javax.swing.JSpinner;
 import javax.swing.SpinnerDateModel;
-import javax.swing.text.DefaultFormatter;
+import javax.swing.event.DocumentEvent;
+import javax.swing.event.DocumentListener;
 
 /**
  * A time of day, HH:MM, in a spinner: typed, or stepped with the arrows (the
- * hour or the minute, whichever the caret is in). What is typed counts as
- * soon as it is a valid time; anything else (25:00, 7:6x) shows as invalid.
+ * hour or the minute, whichever the caret is in). The value is what the field
+ * shows; while that is no HH:MM time (7:6x, 25:00) it is marked invalid, and
+ * leaving the field makes it the time it means (7:30 becomes 07:30) or puts
+ * back the last good one.
  */
 public final class TimeValue extends Value<String> {
   private final JSpinner spinner;
@@ -34,9 +37,20 @@ public final class TimeValue extends Value<String> {
     field = editor.getTextField();
     field.setName(name);
     field.setColumns(4);
-    ((DefaultFormatter) field.getFormatter()).setCommitsOnValidEdit(true);
-    spinner.addChangeListener(e -> userChanged());
-    field.addPropertyChangeListener("editValid", e -> userChanged());
+    field.getDocument().addDocumentListener(new DocumentListener() {
+      @Override
+      public void insertUpdate(DocumentEvent e) {
+        userChanged();
+      }
+
+      @Override
+      public void removeUpdate(DocumentEvent e) {
+        userChanged();
+      }
+
+      @Override
+      public void changedUpdate(DocumentEvent e) {}
+    });
   }
 
   /** The spinner, for the page's layout. */
@@ -52,7 +66,7 @@ public final class TimeValue extends Value<String> {
 
   @Override
   public String shown() {
-    return format.format((Date) spinner.getValue());
+    return field.getText();
   }
 
   /** Shows `v` (HH:MM); a text that is no time shows as 00:00. */
@@ -65,10 +79,11 @@ public final class TimeValue extends Value<String> {
       time = format.parse("00:00", new ParsePosition(0));
     }
     spinner.setValue(time);
+    field.setValue(time);  // the text too, also when the spinner held that time already
   }
 
   @Override
   public boolean valid() {
-    return field.isEditValid();
+    return TextValue.isTime(field.getText());
   }
 }
