@@ -9,8 +9,6 @@ import javax.swing.JComponent;
 import javax.swing.JFormattedTextField;
 import javax.swing.JSpinner;
 import javax.swing.SpinnerDateModel;
-import javax.swing.event.DocumentEvent;
-import javax.swing.event.DocumentListener;
 
 /**
  * A time of day, HH:MM, in a spinner: typed, or stepped with the arrows (the
@@ -37,20 +35,7 @@ public final class TimeValue extends Value<String> {
     field = editor.getTextField();
     field.setName(name);
     field.setColumns(4);
-    field.getDocument().addDocumentListener(new DocumentListener() {
-      @Override
-      public void insertUpdate(DocumentEvent e) {
-        userChanged();
-      }
-
-      @Override
-      public void removeUpdate(DocumentEvent e) {
-        userChanged();
-      }
-
-      @Override
-      public void changedUpdate(DocumentEvent e) {}
-    });
+    watchText(field.getDocument());
   }
 
   /** The spinner, for the page's layout. */

@@ -5,6 +5,9 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Objects;
 import javax.swing.JComponent;
+import javax.swing.event.DocumentEvent;
+import javax.swing.event.DocumentListener;
+import javax.swing.text.Document;
 
 /**
  * One setting of the telephone system, bound to the widget that shows it. It
@@ -87,6 +90,24 @@ public abstract class Value<T> {
   /** Back to unread, e.g. when the connection is lost. */
   public void forget() {
     setState(State.UNREAD);
+  }
+
+  /** A text widget: every insert or removal in its document is a change the user made. */
+  protected final void watchText(Document d) {
+    d.addDocumentListener(new DocumentListener() {
+      @Override
+      public void insertUpdate(DocumentEvent e) {
+        userChanged();
+      }
+
+      @Override
+      public void removeUpdate(DocumentEvent e) {
+        userChanged();
+      }
+
+      @Override
+      public void changedUpdate(DocumentEvent e) {}
+    });
   }
 
   /** The widget calls this on every change the user makes. */
