@@ -7,7 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  default-jdk-headless junit5
+  default-jdk-headless default-jdk junit5
+  xvfb xauth fonts-dejavu-core
   libsndfile1-dev libsoxr-dev
   libcapi20-dev libcapi20-3
   python3 python3-dbfread python3-dbf

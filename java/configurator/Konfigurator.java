@@ -1,13 +1,17 @@
+import java.awt.GraphicsEnvironment;
 import java.util.ArrayList;
 import java.util.List;
 
 /**
- * A small console configurator over {@link NbCapi}: the archive konfigstart
- * starts ("java -jar System.jar"). Each run initialises the library, does one
- * job and shuts the library down again.
+ * The archive konfigstart starts ("java -jar System.jar"). With a display and
+ * no command it opens the desktop configurator (package konfig); with
+ * --console, a command, or no display it is a small console configurator over
+ * {@link NbCapi}: each run initialises the library, does one job and shuts
+ * the library down again.
  *
  * <pre>
- * java -jar System.jar [--model N] [--extensions 2|4] [COMMAND [ARG]]
+ * java -jar System.jar [--model N]          the window (N: 2, 3, other = K200)
+ * java -jar System.jar [--console] [--model N] [--extensions 2|4] [COMMAND [ARG]]
  *   (none)             an overview: ident and show, then a few seconds for
  *                      the device's reports, then calls and connections
  *   ident              who the telephone system is
@@ -25,10 +29,15 @@ public class Konfigurator {
 
   public static void main(String[] args) {
     int model = 7;
+    boolean modelGiven = false;
+    boolean console = false;
     int extensions = 4;
     List<String> words = new ArrayList<>();
     for (int i = 0; i < args.length; i++) {
-      if (args[i].equals("--model") && i + 1 < args.length) {
+      if (args[i].equals("--console")) {
+        console = true;
+      } else if (args[i].equals("--model") && i + 1 < args.length) {
+        modelGiven = true;
         model = parse(args[++i], "--model");
       } else if (args[i].equals("--extensions") && i + 1 < args.length) {
         extensions = parse(args[++i], "--extensions");
@@ -36,9 +45,19 @@ public class Konfigurator {
         words.add(args[i]);
       }
     }
+    if (!console && words.isEmpty() && !GraphicsEnvironment.isHeadless()) {
+      desktop(modelGiven ? konfig.Connection.Model.byNumber(model) : null);
+      return;
+    }
     if (words.isEmpty()) words.add("overview");
     Konfigurator k = new Konfigurator();
     System.exit(k.run(model, extensions, words));
+  }
+
+  /** The window; the program ends when it is closed (after Exit), or Exit runs on a signal. */
+  private static void desktop(konfig.Connection.Model model) {
+    konfig.Configurator c = konfig.Configurator.open(new NbCapiDevice(), model, () -> System.exit(0));
+    Runtime.getRuntime().addShutdownHook(new Thread(() -> c.exitIfNeeded(10), "Exit"));
   }
 
   private static int parse(String text, String option) {
@@ -52,7 +71,7 @@ public class Konfigurator {
 
   private static void usage(String why) {
     System.err.println("System.jar: " + why);
-    System.err.println("usage: java -jar System.jar [--model N] [--extensions 2|4] "
+    System.err.println("usage: java -jar System.jar [--console] [--model N] [--extensions 2|4] "
         + "ident|show|calls|connections|msn-detect|update FILE|moh WAV [--4khz]");
     System.exit(2);
   }

@@ -1,5 +1,6 @@
 import java.awt.GraphicsEnvironment;
 import javax.swing.JOptionPane;
+import javax.swing.SwingUtilities;
 
 /**
  * The configurator's view of the telephone system: every method is implemented
@@ -134,6 +135,7 @@ public class NbCapi {
   public native int SetInterneRufUmleitung(String[] numbers, int[] types);
   public native int GetKurzwahlen(String[] numbers, String[] names);
   public native int SetKurzwahlen(String[] numbers, String[] names);
+  // One "HH:MM+HH:MM" per extension: start, '+' on or '-' off, end.
   public native int GetRingLock(String[] periods);
   public native int SetRingLock(String[] periods);
   public native int GetMisc(int[] a, int[] b, int[] c, boolean[] d, boolean[] e);
@@ -206,13 +208,32 @@ public class NbCapi {
 
   private static int answersGiven = 0;
 
+  /** Shows one message of the library; returns IDOK, IDYES or IDNO. */
+  interface Presenter {
+    int show(String caption, String text, int flags);
+  }
+
+  private static volatile Presenter presenter;
+
+  /** A program with windows of its own shows the library's messages itself (null: the default). */
+  static void setPresenter(Presenter p) {
+    presenter = p;
+  }
+
   /**
-   * Shows a message and returns the answer code (IDOK, IDYES or IDNO). With a
-   * display, a modal dialog; without one, the text goes to standard error and a
+   * Shows a message and returns the answer code (IDOK, IDYES or IDNO): through
+   * the presenter when one is set; else with a display a modal dialog (on the
+   * event dispatch thread); without one, the text goes to standard error and a
    * question is answered from NBCAPI_ANSWER ("yes", "no", or a comma-separated
    * sequence, one answer per question, the last repeating; default "no").
    */
-  static synchronized int showMessage(String caption, String text, int flags) {
+  static int showMessage(String caption, String text, int flags) {
+    Presenter p = presenter;
+    if (p != null) return p.show(caption, text, flags);
+    return showDefault(caption, text, flags);
+  }
+
+  private static synchronized int showDefault(String caption, String text, int flags) {
     boolean question = (flags & 0xF) == MB_YESNO;
     if (!GraphicsEnvironment.isHeadless() && System.getenv("NBCAPI_ANSWER") == null) {
       int type;
@@ -222,12 +243,29 @@ public class NbCapi {
         case MB_ICONEXCLAMATION: type = JOptionPane.WARNING_MESSAGE; break;
         default: type = JOptionPane.INFORMATION_MESSAGE;
       }
-      if (question) {
-        int r = JOptionPane.showConfirmDialog(null, text, caption, JOptionPane.YES_NO_OPTION, type);
-        return r == JOptionPane.YES_OPTION ? IDYES : IDNO;
+      int[] answer = {IDOK};
+      Runnable show = () -> {
+        if (question) {
+          int r = JOptionPane.showConfirmDialog(null, text, caption, JOptionPane.YES_NO_OPTION, type);
+          answer[0] = r == JOptionPane.YES_OPTION ? IDYES : IDNO;
+        } else {
+          JOptionPane.showMessageDialog(null, text, caption, type);
+        }
+      };
+      // Swing components belong to the event dispatch thread; the library calls from its own.
+      if (SwingUtilities.isEventDispatchThread()) {
+        show.run();
+      } else {
+        try {
+          SwingUtilities.invokeAndWait(show);
+        } catch (InterruptedException e) {
+          Thread.currentThread().interrupt();
+          return question ? IDNO : IDOK;
+        } catch (java.lang.reflect.InvocationTargetException e) {
+          return question ? IDNO : IDOK;
+        }
       }
-      JOptionPane.showMessageDialog(null, text, caption, type);
-      return IDOK;
+      return answer[0];
     }
     System.err.println(caption + ": " + text);
     if (!question) return IDOK;

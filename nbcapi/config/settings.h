@@ -35,6 +35,10 @@ class CSettings {
   void SetzeStandardwerte();
   // Loads the eight registry sections; true when every section succeeded.
   bool LeseRegistry();
+  // Reads the "Charges" section again, after the value store wrote into it,
+  // so that the next save keeps those values instead of writing old ones
+  // over them. True (also offline, where there is nothing to read).
+  bool LeseCharges() { return registry_ == nullptr || LoadCharges(); }
   // Saves the eight sections when modified (one replace of the hive); true.
   bool SchreibeRegistry();
   // Reads the settings file named by Files.Configuration. True when it does

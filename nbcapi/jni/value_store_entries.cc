@@ -1,5 +1,7 @@
 #include "nbcapi/jni/value_store_entries.h"
 
+#include <strings.h>
+
 #include <cstdio>
 
 #include "nbcapi/jni/library_state.h"
@@ -27,8 +29,16 @@ int SpeichereNbInt(bool user, const std::string& section, const std::string& nam
   if (section.empty()) return -1;
   if (name.empty()) return -2;
   uint32_t dword = static_cast<uint32_t>(value);
-  return static_cast<int>(user ? registry->WriteDword(section, name, dword)
-                               : registry->WriteMachineDword(section, name, dword));
+  long code = user ? registry->WriteDword(section, name, dword)
+                   : registry->WriteMachineDword(section, name, dword);
+  // The charge unit and limits the configurator writes here are also fields
+  // of the settings store, which writes its copy over them at exit.
+  CSettings* settings = Library().settings();
+  if (user && code == kRegOk && settings != nullptr &&
+      strcasecmp(section.c_str(), ChargesRecord::kSection) == 0) {
+    settings->LeseCharges();
+  }
+  return static_cast<int>(code);
 }
 
 int32_t LeseNbInt(bool user, const std::string& section, const std::string& name) {

@@ -1,0 +1,172 @@
+package konfig;
+
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.OutputStream;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Properties;
+
+/**
+ * The link to the telephone system: InitPort with the chosen model, shown in
+ * the {@link ConnectDialog}; "Search again" runs it anew. The library's
+ * objects exist after InitPort whether a device was found or not, so the
+ * call lists and the phone book work without one. Event dispatch thread only.
+ */
+public final class Connection {
+  /** The three editions the library knows; `number` is InitPort's argument (and first COM port). */
+  public enum Model {
+    DUO(2, "Merak Duo SE", 2),
+    QUATTRO(3, "Merak Quattro", 4),
+    K200(1, "Datis K200 DSL", 4);
+
+    public final int number;
+    public final String title;
+    public final int extensions;
+
+    Model(int number, String title, int extensions) {
+      this.number = number;
+      this.title = title;
+      this.extensions = extensions;
+    }
+
+    @Override
+    public String toString() {
+      return title;
+    }
+
+    /** The model InitPort chooses for `number`: 2 and 3 by number, every other one the K200. */
+    public static Model byNumber(int number) {
+      for (Model m : values()) {
+        if (m.number == number) return m;
+      }
+      return K200;
+    }
+  }
+
+  /** The configurator's own section of the value store. */
+  public static final String SECTION = "Konfigurator";
+
+  private final Worker worker;
+  private final List<Runnable> listeners = new ArrayList<>();
+  private Context ctx;
+  private ConnectDialog dialog;
+  private Model model;
+  private boolean connected;
+  private boolean initialised;
+
+  Connection(Worker worker, Model model) {
+    this.worker = worker;
+    this.model = model != null ? model : remembered();
+  }
+
+  void setContext(Context c) {
+    ctx = c;
+  }
+
+  public boolean connected() {
+    return connected;
+  }
+
+  /** Whether InitPort has run (with or without a device found). */
+  public boolean initialised() {
+    return initialised;
+  }
+
+  public Model model() {
+    return model;
+  }
+
+  void addListener(Runnable r) {
+    listeners.add(r);
+  }
+
+  /** Shows the connect window and looks for the device with the model shown there. */
+  public void searchAgain() {
+    if (dialog == null) dialog = new ConnectDialog(ctx.frame(), this);
+    connect(dialog.model());
+    dialog.open();
+  }
+
+  void start() {
+    dialog = new ConnectDialog(ctx.frame(), this);
+    dialog.setModel(model);
+    connect(model);
+    dialog.open();
+  }
+
+  /** What InitPort and the settings read after it gave. */
+  private static final class Started {
+    int result;
+    int extensions;
+  }
+
+  void connect(Model m) {
+    model = m;
+    dialog.searching(m);
+    worker.run(Texts.format("busy.connect", m.title), d -> {
+      Started s = new Started();
+      s.result = d.InitPort(m.number, 0);
+      int n = d.LeseNbInt(true, SECTION, "Nebenstellen");
+      s.extensions = n == 2 || n == 4 ? n : m.extensions;
+      d.SetAnzahlNebenstellen(s.extensions, 0);
+      return s;
+    }, s -> {
+      initialised = true;
+      connected = s.result == 0;
+      remember(m);
+      ctx.setExtensions(s.extensions);
+      dialog.finished(s.result);
+      listeners.forEach(Runnable::run);
+    });
+  }
+
+  /** Closes the connect window and works on without a device. */
+  void workOffline() {
+    dialog.close();
+  }
+
+  // The model has to be known before InitPort, and the value store exists only
+  // after it (below the chosen model's key), so the last model chosen is kept
+  // in a small file beside the per-user registry hive.
+
+  static Path modelFile() {
+    String hive = System.getenv("NBCAPI_USER_HIVE");
+    if (hive != null && !hive.isEmpty()) {
+      Path parent = Path.of(hive).toAbsolutePath().getParent();
+      if (parent != null) return parent.resolve("Konfigurator.properties");
+    }
+    String config = System.getenv("XDG_CONFIG_HOME");
+    Path base = config != null && !config.isEmpty()
+        ? Path.of(config) : Path.of(System.getProperty("user.home"), ".config");
+    return base.resolve("Kemlo").resolve("Konfigurator.properties");
+  }
+
+  static Model remembered() {
+    Properties p = new Properties();
+    try (InputStream in = Files.newInputStream(modelFile())) {
+      p.load(in);
+      return Model.valueOf(p.getProperty("model", Model.K200.name()));
+    } catch (IOException | IllegalArgumentException e) {
+      return Model.K200;
+    }
+  }
+
+  private static void remember(Model m) {
+    Properties p = new Properties();
+    p.setProperty("model", m.name());
+    Path f = modelFile();
+    try {
+      Files.createDirectories(f.getParent());
+      Path tmp = f.resolveSibling(f.getFileName() + ".tmp");
+      try (OutputStream out = Files.newOutputStream(tmp)) {
+        p.store(out, "the configurator's last model");
+      }
+      Files.move(tmp, f, java.nio.file.StandardCopyOption.REPLACE_EXISTING);
+    } catch (IOException e) {
+      System.err.println("Konfigurator: " + f + ": " + e.getMessage());
+    }
+  }
+}

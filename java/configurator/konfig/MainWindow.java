@@ -1,0 +1,234 @@
+package konfig;
+
+import java.awt.BorderLayout;
+import java.awt.CardLayout;
+import java.awt.Color;
+import java.awt.Dimension;
+import java.awt.FlowLayout;
+import java.awt.GraphicsEnvironment;
+import java.awt.Rectangle;
+import java.awt.event.WindowAdapter;
+import java.awt.event.WindowEvent;
+import java.util.List;
+import javax.swing.BorderFactory;
+import javax.swing.DefaultListModel;
+import javax.swing.JComponent;
+import javax.swing.JFrame;
+import javax.swing.JLabel;
+import javax.swing.JList;
+import javax.swing.JOptionPane;
+import javax.swing.JPanel;
+import javax.swing.JProgressBar;
+import javax.swing.JScrollPane;
+import javax.swing.ListSelectionModel;
+import javax.swing.Timer;
+
+/**
+ * The configurator's window: the list of pages on the left, the page in
+ * front on the right, and a status line with the connection, what the
+ * library is busy with and the colours of the value states. Closing asks
+ * first when changes are not applied, then remembers the window's place and
+ * always runs Exit.
+ */
+final class MainWindow {
+  private final Context ctx;
+  private final JFrame frame = new JFrame();
+  private final List<Page> pages;
+  private final JList<String> list;
+  private final JPanel cards = new JPanel(new CardLayout());
+  private final JLabel connection = new JLabel(" ");
+  private final JLabel busy = new JLabel(" ");
+  private final JProgressBar busyBar = new JProgressBar();
+  private final Timer busyClock;
+  private final Runnable closed;
+  private final DialogPresenter presenter;
+  private long busySince;
+  private boolean rectRestored;
+  private boolean closing;
+
+  MainWindow(Context ctx, DialogPresenter presenter, Runnable closed) {
+    this.ctx = ctx;
+    this.presenter = presenter;
+    this.closed = closed;
+    ctx.setFrame(frame);
+    frame.setName("main");
+    frame.setTitle(Texts.get("app.title"));
+    frame.setDefaultCloseOperation(JFrame.DO_NOTHING_ON_CLOSE);
+    frame.addWindowListener(new WindowAdapter() {
+      @Override
+      public void windowClosing(WindowEvent e) {
+        requestClose();
+      }
+    });
+
+    pages = Pages.all(ctx);
+    DefaultListModel<String> titles = new DefaultListModel<>();
+    for (Page p : pages) {
+      titles.addElement(p.title());
+      cards.add(p.component(), p.key());
+    }
+    list = new JList<>(titles);
+    list.setName("pages");
+    list.setSelectionMode(ListSelectionModel.SINGLE_SELECTION);
+    list.addListSelectionListener(e -> {
+      if (!e.getValueIsAdjusting()) showPage(list.getSelectedIndex());
+    });
+    JScrollPane left = new JScrollPane(list);
+    left.setPreferredSize(new Dimension(190, 100));
+    JLabel listLabel = Texts.label("app.pages", list);
+    listLabel.setBorder(BorderFactory.createEmptyBorder(4, 4, 4, 4));
+    JPanel side = new JPanel(new BorderLayout());
+    side.add(listLabel, BorderLayout.NORTH);
+    side.add(left, BorderLayout.CENTER);
+
+    connection.setName("status.connection");
+    busy.setName("status.busy");
+    busyBar.setName("status.progress");
+    busyBar.setIndeterminate(true);
+    busyBar.setVisible(false);
+    busyClock = new Timer(250, e -> showBusy());
+    ctx.worker().addActivity(new Worker.Activity() {
+      @Override
+      public void started(String what) {
+        if (busySince == 0) busySince = System.nanoTime();
+        busy.setText(what);
+        busyClock.start();
+      }
+
+      @Override
+      public void idle() {
+        busySince = 0;
+        busyClock.stop();
+        busy.setText(" ");
+        busyBar.setVisible(false);
+      }
+    });
+    ctx.onConnection(this::connectionChanged);
+
+    JPanel content = new JPanel(new BorderLayout());
+    content.add(side, BorderLayout.WEST);
+    content.add(cards, BorderLayout.CENTER);
+    content.add(statusLine(), BorderLayout.SOUTH);
+    frame.setContentPane(content);
+    frame.setSize(1000, 720);
+    frame.setLocationRelativeTo(null);
+    connectionChanged();
+  }
+
+  JFrame frame() {
+    return frame;
+  }
+
+  private JComponent statusLine() {
+    JPanel legend = new JPanel(new FlowLayout(FlowLayout.RIGHT, 4, 0));
+    for (Value.State s : Value.State.values()) {
+      JLabel l = new JLabel(Texts.get("state." + s.name().toLowerCase()));
+      l.setOpaque(true);
+      l.setBackground(s.colour != null ? s.colour : Color.WHITE);
+      l.setBorder(BorderFactory.createCompoundBorder(
+          BorderFactory.createLineBorder(Color.GRAY), BorderFactory.createEmptyBorder(1, 4, 1, 4)));
+      legend.add(l);
+    }
+    JPanel left = new JPanel(new FlowLayout(FlowLayout.LEFT, 6, 0));
+    left.add(connection);
+    left.add(busyBar);
+    left.add(busy);
+    JPanel line = new JPanel(new BorderLayout());
+    line.setBorder(BorderFactory.createEmptyBorder(3, 2, 3, 2));
+    line.add(left, BorderLayout.CENTER);
+    line.add(legend, BorderLayout.EAST);
+    return line;
+  }
+
+  /** Shows the window and then starts connecting. */
+  void open() {
+    frame.setVisible(true);
+    list.setSelectedIndex(0);
+    ctx.connection().start();
+  }
+
+  /** Brings page `key` to the front (for tests and screenshots as for the list). */
+  void showPage(String key) {
+    for (int i = 0; i < pages.size(); i++) {
+      if (pages.get(i).key().equals(key)) list.setSelectedIndex(i);
+    }
+  }
+
+  boolean connected() {
+    return ctx.connection().connected();
+  }
+
+  List<Page> pages() {
+    return pages;
+  }
+
+  private void showPage(int index) {
+    if (index < 0) return;
+    Page p = pages.get(index);
+    ctx.setFront(p);
+    ((CardLayout) cards.getLayout()).show(cards, p.key());
+    p.shown();
+  }
+
+  private void showBusy() {
+    // Short calls do not flicker the bar; a long one shows it with the time taken.
+    long ms = (System.nanoTime() - busySince) / 1_000_000L;
+    busyBar.setVisible(ms >= 300);
+  }
+
+  private void connectionChanged() {
+    Connection c = ctx.connection();
+    frame.setTitle(Texts.get("app.title") + " – " + c.model().title);
+    connection.setText(c.connected()
+        ? Texts.format("status.connected", c.model().title)
+        : Texts.get("status.offline"));
+    if (c.initialised() && !rectRestored) restoreRect();
+  }
+
+  private static final String[] RECT = {"FensterX", "FensterY", "FensterBreite", "FensterHoehe"};
+
+  /** The window's place from the value store, once the store exists (after InitPort). */
+  private void restoreRect() {
+    rectRestored = true;
+    ctx.worker().run(Texts.get("busy.settings"), d -> {
+      int[] r = new int[4];
+      for (int i = 0; i < 4; i++) r[i] = d.LeseNbInt(true, Connection.SECTION, RECT[i]);
+      return r;
+    }, r -> {
+      Rectangle want = new Rectangle(r[0], r[1], r[2], r[3]);
+      Rectangle screen = GraphicsEnvironment.getLocalGraphicsEnvironment().getMaximumWindowBounds();
+      if (r[0] >= 0 && r[1] >= 0 && r[2] >= 400 && r[3] >= 300 && screen.contains(want)) {
+        frame.setBounds(want);
+      }
+    });
+  }
+
+  boolean hasEdits() {
+    return pages.stream().anyMatch(Page::hasEdits);
+  }
+
+  /** Asks about unapplied changes; then remembers the window's place, runs Exit and closes. */
+  void requestClose() {
+    if (closing) return;
+    if (hasEdits()) {
+      int answer = JOptionPane.showConfirmDialog(frame, Texts.get("close.unapplied"),
+          Texts.get("close.title"), JOptionPane.YES_NO_OPTION, JOptionPane.WARNING_MESSAGE);
+      if (answer != JOptionPane.YES_OPTION) return;
+    }
+    closing = true;
+    frame.setEnabled(false);
+    Rectangle r = frame.getBounds();
+    int[] rect = {r.x, r.y, r.width, r.height};
+    boolean store = ctx.connection().initialised();
+    ctx.worker().run(Texts.get("busy.exit"), d -> {
+      if (store) {
+        for (int i = 0; i < 4; i++) d.SpeichereNbInt(true, Connection.SECTION, RECT[i], rect[i]);
+      }
+      presenter.closing();
+      return d.Exit();
+    }, rc -> {
+      frame.dispose();
+      closed.run();
+    });
+  }
+}

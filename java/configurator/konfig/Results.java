@@ -1,0 +1,32 @@
+package konfig;
+
+/** The library's common results in plain words. */
+public final class Results {
+  private Results() {}
+
+  /** The meaning shared by most entry points: -1 no answer, -4 bad input, -6, -8. */
+  public static String describe(int rc) {
+    String key;
+    switch (rc) {
+      case -1: key = "result.noAnswer"; break;
+      case -3: key = "result.capiSend"; break;
+      case -4: key = "result.badInput"; break;
+      case -6: key = "result.notInitialised"; break;
+      case -8: key = "result.exception"; break;
+      default: key = "result.other";
+    }
+    return Texts.format(key, rc);
+  }
+
+  /** The result of connecting (InitPort). */
+  public static String connect(int rc) {
+    switch (rc) {
+      case 0: return Texts.get("connect.result.ok");
+      case 1:
+      case 2: return Texts.format("connect.result.capi", rc);
+      case 48: return Texts.get("connect.result.none");
+      case 255: return Texts.get("connect.result.declined");
+      default: return Texts.format("connect.result.other", rc);
+    }
+  }
+}
