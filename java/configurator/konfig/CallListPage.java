@@ -30,7 +30,6 @@ abstract class CallListPage extends Page {
   private DialBar dialBar;
   private JButton deleteSelected;
   private int known = -1;  // rows shown after the last read
-  private String outcome;  // shown once the read after a deletion is done
 
   CallListPage(Context ctx, String key) {
     super(ctx, key);
@@ -99,12 +98,6 @@ abstract class CallListPage extends Page {
     protected String failure(int rc) {
       return rc == -1 || rc == -2 ? Texts.get("calls.noList") : super.failure(rc);
     }
-  }
-
-  @Override
-  protected void afterRead() {
-    if (outcome != null) setStatus(outcome);
-    outcome = null;
   }
 
   @Override
@@ -195,11 +188,8 @@ abstract class CallListPage extends Page {
   /** Runs a deletion (0 or the failing result) on the worker, then reads the table again. */
   private void runDeletion(java.util.function.Function<Device, Integer> deletion) {
     setStatus(Texts.get("calls.deleting"));
-    ctx.worker().run(Texts.get("calls.deleting"), deletion, rc -> {
-      outcome = rc == 0 ? Texts.get("calls.deleted")
-          : Texts.format("calls.deleteFailed", deleteFailure(rc));
-      reload();
-    });
+    ctx.worker().run(Texts.get("calls.deleting"), deletion, rc -> reload(rc == 0
+        ? Texts.get("calls.deleted") : Texts.format("calls.deleteFailed", deleteFailure(rc))));
   }
 
   private static String deleteFailure(int rc) {

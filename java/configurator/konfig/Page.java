@@ -35,6 +35,7 @@ public abstract class Page {
   private JButton apply;
   private JButton reload;
   private boolean read;  // read since the connection came up
+  private String outcome;  // shown in place of "Read." after the next read
 
   /** `key` names the page: its title is the text "page.KEY", its components "KEY.…". */
   protected Page(Context ctx, String key) {
@@ -177,6 +178,12 @@ public abstract class Page {
 
   /** Reads every group again; edits not yet applied are replaced by the device's values. */
   public final void reload() {
+    reload(null);
+  }
+
+  /** As {@link #reload}, then shows `outcome` (what a change did) unless the read failed. */
+  protected final void reload(String outcome) {
+    this.outcome = outcome;
     read = true;
     List<String> failures = new ArrayList<>();
     setStatus(Texts.get("page.reading"));
@@ -198,7 +205,9 @@ public abstract class Page {
   }
 
   private void readDone(List<String> failures) {
-    setStatus(failures.isEmpty() ? Texts.get("page.readDone") : String.join(" ", failures));
+    String done = outcome != null ? outcome : Texts.get("page.readDone");
+    outcome = null;
+    setStatus(failures.isEmpty() ? done : String.join(" ", failures));
     afterRead();
     updateButtons();
   }

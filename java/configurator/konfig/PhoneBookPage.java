@@ -34,7 +34,6 @@ final class PhoneBookPage extends Page {
   private JButton delete;
   private String current;        // the name of the entry below the table; null: a new one
   private String selectAfterRead;
-  private String outcome;        // shown once the read after a change is done
   private boolean reselecting;
 
   PhoneBookPage(Context ctx) {
@@ -93,13 +92,10 @@ final class PhoneBookPage extends Page {
     @Override
     protected void show() {
       // The entry below follows once the rows are in (Entry.show), without asking.
-      reselecting = true;
-      try {
+      quietly(() -> {
         rows.setRows(fresh);
         if (selectAfterRead != null) rows.select(selectAfterRead);
-      } finally {
-        reselecting = false;
-      }
+      });
       selectAfterRead = null;
     }
 
@@ -171,8 +167,7 @@ final class PhoneBookPage extends Page {
     @Override
     protected void afterWrite() {
       selectAfterRead = newName;
-      outcome = Texts.get("page.written");
-      reload();
+      reload(Texts.get("page.written"));
     }
   }
 
@@ -243,12 +238,6 @@ final class PhoneBookPage extends Page {
     return p;
   }
 
-  @Override
-  protected void afterRead() {
-    if (outcome != null) setStatus(outcome);
-    outcome = null;
-  }
-
   /** The user chose another row: its entry replaces the one below, after asking about edits. */
   private void rowChosen() {
     if (reselecting) return;
@@ -256,16 +245,23 @@ final class PhoneBookPage extends Page {
     String chosen = r == null ? null : (String) r.key;
     if (java.util.Objects.equals(chosen, current)) return;
     if (!discardEdits()) {
-      reselecting = true;
-      try {
+      quietly(() -> {
         if (current == null) rows.table().clearSelection();
         else rows.select(current);
-      } finally {
-        reselecting = false;
-      }
+      });
       return;
     }
     entry.show();
+  }
+
+  /** Changes the selection without asking about the entry's edits. */
+  private void quietly(Runnable change) {
+    reselecting = true;
+    try {
+      change.run();
+    } finally {
+      reselecting = false;
+    }
   }
 
   /** Whether the entry below may be replaced: it holds no edits, or the user lets them go. */
@@ -285,12 +281,7 @@ final class PhoneBookPage extends Page {
   /** An empty entry below the table, added on "Apply". */
   private void newEntry() {
     if (!discardEdits()) return;
-    reselecting = true;
-    try {
-      rows.table().clearSelection();
-    } finally {
-      reselecting = false;
-    }
+    quietly(rows.table()::clearSelection);
     entry.show();
     entry.name.field().requestFocusInWindow();
   }
@@ -304,16 +295,10 @@ final class PhoneBookPage extends Page {
         JOptionPane.YES_NO_OPTION, JOptionPane.WARNING_MESSAGE);
     if (answer != JOptionPane.YES_OPTION) return;
     ctx.worker().run(Texts.format("phonebook.deleting", name), d -> d.AddrDelNameTelefon(name), rc -> {
-      outcome = rc == 0 ? Texts.format("phonebook.deleted", name)
+      quietly(rows.table()::clearSelection);
+      reload(rc == 0 ? Texts.format("phonebook.deleted", name)
           : Texts.format("phonebook.deleteFailed", name, rc == 4
-              ? Texts.format("phonebook.gone", name) : entry.failure(rc));
-      reselecting = true;
-      try {
-        rows.table().clearSelection();
-      } finally {
-        reselecting = false;
-      }
-      reload();
+              ? Texts.format("phonebook.gone", name) : entry.failure(rc)));
     });
   }
 }
