@@ -30,6 +30,7 @@ abstract class CallListPage extends Page {
   private DialBar dialBar;
   private JButton deleteSelected;
   private int known = -1;  // rows shown after the last read
+  private Object chosen;   // the key of the row chosen alone, if any
 
   CallListPage(Context ctx, String key) {
     super(ctx, key);
@@ -84,9 +85,8 @@ abstract class CallListPage extends Page {
 
     @Override
     protected void show() {
-      rows.setRows(fresh);
+      rows.setRows(fresh);  // tells selectionChanged
       known = fresh.size();
-      selectionChanged();
     }
 
     @Override
@@ -154,8 +154,10 @@ abstract class CallListPage extends Page {
     RowTable.Row r = rows.single();
     deleteSelected.setEnabled(!rows.selected().isEmpty());
     dialBar.setEnabled(r != null);
-    // Column 0 is the extension, counted from 1: it dials back by default.
-    if (r != null) dialBar.setExtension((Integer) r.cell(0) - 1);
+    // A row newly chosen dials back on its own extension (column 0, counted
+    // from 1); reading the rows again keeps the extension the user chose.
+    if (r != null && !r.key.equals(chosen)) dialBar.setExtension((Integer) r.cell(0) - 1);
+    chosen = r == null ? null : r.key;
   }
 
   private void deleteSelected() {

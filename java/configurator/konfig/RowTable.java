@@ -44,6 +44,8 @@ public final class RowTable {
   private final Model model = new Model();
   private final JTable table;
   private final TableRowSorter<Model> sorter;
+  private final List<Runnable> selectionListeners = new ArrayList<>();
+  private boolean refilling;  // the selection passes through "none" while rows are replaced
 
   /** `name` names the table component; `headerKeys` are the texts of the column headers. */
   public RowTable(String name, String... headerKeys) {
@@ -107,14 +109,20 @@ public final class RowTable {
   /** Replaces the rows; the rows selected before stay selected when their keys are still there. */
   public void setRows(List<Row> fresh) {
     Set<Object> selected = new HashSet<>(selectedKeys());
-    rows.clear();
-    rows.addAll(fresh);
-    model.fireTableDataChanged();
-    for (int i = 0; i < rows.size(); i++) {
-      if (!selected.contains(rows.get(i).key)) continue;
-      int view = table.convertRowIndexToView(i);
-      if (view >= 0) table.addRowSelectionInterval(view, view);
+    refilling = true;
+    try {
+      rows.clear();
+      rows.addAll(fresh);
+      model.fireTableDataChanged();
+      for (int i = 0; i < rows.size(); i++) {
+        if (!selected.contains(rows.get(i).key)) continue;
+        int view = table.convertRowIndexToView(i);
+        if (view >= 0) table.addRowSelectionInterval(view, view);
+      }
+    } finally {
+      refilling = false;
     }
+    selectionListeners.forEach(Runnable::run);
   }
 
   public List<Row> rows() {
@@ -153,10 +161,11 @@ public final class RowTable {
     }
   }
 
-  /** Runs `r` whenever the selection changes (once it has settled). */
+  /** Runs `r` whenever the selection changes (once it has settled; once for new rows). */
   public void onSelection(Runnable r) {
+    selectionListeners.add(r);
     table.getSelectionModel().addListSelectionListener(e -> {
-      if (!e.getValueIsAdjusting()) r.run();
+      if (!e.getValueIsAdjusting() && !refilling) r.run();
     });
   }
 
