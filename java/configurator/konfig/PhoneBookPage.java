@@ -27,6 +27,8 @@ final class PhoneBookPage extends Page {
   static final int NUMBER_LENGTH = 64;
   /** The address book's file in the library's data folder. */
   static final String FILE = "Adressen.dbf";
+  /** Book.read's result when AddrOpen failed (its -1 would read as "no address book"). */
+  private static final int OPEN_FAILED = -100;
 
   private RowTable rows;
   private Entry entry;
@@ -71,7 +73,7 @@ final class PhoneBookPage extends Page {
     protected int read(Device d) {
       fresh.clear();
       int rc = d.AddrOpen(path);
-      if (rc != 0) return -100;
+      if (rc != 0) return OPEN_FAILED;
       for (int max = 255; ; max = 2 * max + 1) {
         String[] out = new String[2 * (max + 1)];
         int n = d.AddrGetNameTelefon(max, out);
@@ -86,7 +88,7 @@ final class PhoneBookPage extends Page {
 
     @Override
     protected String failure(int rc) {
-      return rc == -100 ? Texts.format("phonebook.openFailed", path) : super.failure(rc);
+      return rc == OPEN_FAILED ? Texts.format("phonebook.openFailed", path) : super.failure(rc);
     }
 
     @Override
