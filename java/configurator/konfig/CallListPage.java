@@ -36,10 +36,8 @@ abstract class CallListPage extends Page {
     super(ctx, key);
   }
 
-  /** The table's columns; column `timeColumn()` holds the "%d.%m.%Y %H:%M:%S" text. */
+  /** The table, made with {@link #columns}. */
   protected abstract RowTable makeTable();
-
-  protected abstract int timeColumn();
 
   /** Worker thread: the number of records, or the entry point's failure. */
   protected abstract int count(Device d);
@@ -53,8 +51,25 @@ abstract class CallListPage extends Page {
   /** Whether `rc` of {@link #delete} means the records are gone. */
   protected abstract boolean deleteOk(int rc, int from, int to);
 
-  /** The number of a row, for dialling. */
-  protected abstract String numberOf(RowTable.Row r);
+  /**
+   * A table of the extension (counted from 1), the time (the text
+   * "%d.%m.%Y %H:%M:%S", header `timeKey`), the columns `middle` and the
+   * number, in this order; the widths of the middle columns are the caller's.
+   */
+  protected final RowTable columns(String timeKey, String... middle) {
+    String[] keys = new String[middle.length + 3];
+    keys[0] = "calls.column.extension";
+    keys[1] = timeKey;
+    System.arraycopy(middle, 0, keys, 2, middle.length);
+    keys[keys.length - 1] = "calls.column.number";
+    RowTable t = new RowTable(key() + ".table", keys);
+    t.width(0, "4");
+    t.width(1, "28.12.2026 23:59:59");
+    t.width(keys.length - 1, "0123456789012345678901234");
+    t.order(1, Comparator.comparing(CallListPage::time));
+    t.sortBy(1, true);
+    return t;
+  }
 
   @Override
   protected boolean needsDevice() {
@@ -104,8 +119,6 @@ abstract class CallListPage extends Page {
   protected JComponent content() {
     group(new Listing());
     rows = makeTable();
-    rows.order(timeColumn(), Comparator.comparing(CallListPage::time));
-    rows.sortBy(timeColumn(), true);
     rows.onSelection(this::selectionChanged);
 
     deleteSelected = Texts.button("calls.deleteSelected", key() + ".deleteSelected");
@@ -114,7 +127,7 @@ abstract class CallListPage extends Page {
     deleteAll.addActionListener(e -> deleteAll());
     dialBar = new DialBar(ctx, key(), () -> {
       RowTable.Row r = rows.single();
-      return r == null ? null : numberOf(r);
+      return r == null ? null : (String) r.cell(r.cells.length - 1);
     }, this::setStatus);
 
     JPanel actions = new JPanel(new FlowLayout(FlowLayout.LEFT, 4, 0));

@@ -10,17 +10,7 @@ final class CallsPage extends CallListPage {
 
   @Override
   protected RowTable makeTable() {
-    RowTable t = new RowTable("calls.table", "calls.column.extension", "calls.column.time",
-        "calls.column.number");
-    t.width(0, "4");
-    t.width(1, "28.12.2026 23:59:59");
-    t.width(2, "0123456789012345678901234");
-    return t;
-  }
-
-  @Override
-  protected int timeColumn() {
-    return 1;
+    return columns("calls.column.time");
   }
 
   @Override
@@ -52,10 +42,5 @@ final class CallsPage extends CallListPage {
   @Override
   protected boolean deleteOk(int rc, int from, int to) {
     return rc == to - from;  // the number of records deleted
-  }
-
-  @Override
-  protected String numberOf(RowTable.Row r) {
-    return (String) r.cell(2);
   }
 }

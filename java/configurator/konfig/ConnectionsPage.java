@@ -10,21 +10,12 @@ final class ConnectionsPage extends CallListPage {
 
   @Override
   protected RowTable makeTable() {
-    RowTable t = new RowTable("connections.table", "calls.column.extension",
-        "connections.column.start", "connections.column.duration", "connections.column.units",
-        "calls.column.number");
-    t.width(0, "4");
-    t.width(1, "28.12.2026 23:59:59");
+    RowTable t = columns("connections.column.start", "connections.column.duration",
+        "connections.column.units");
     t.width(2, "100:00:00");
     t.width(3, "65535");
-    t.width(4, "0123456789012345678901234");
     t.order(2, java.util.Comparator.comparingInt(ConnectionsPage::seconds));
     return t;
-  }
-
-  @Override
-  protected int timeColumn() {
-    return 1;
   }
 
   @Override
@@ -69,10 +60,5 @@ final class ConnectionsPage extends CallListPage {
   @Override
   protected boolean deleteOk(int rc, int from, int to) {
     return rc == 0;
-  }
-
-  @Override
-  protected String numberOf(RowTable.Row r) {
-    return (String) r.cell(4);
   }
 }
