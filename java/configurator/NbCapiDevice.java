@@ -227,6 +227,11 @@ final class NbCapiDevice implements konfig.Device {
   }
 
   @Override
+  public int GetVerbindungsdatenNr(int[] slots, int[] units, String[] times, String[] durations, String[] numbers, int[] records) {
+    return nb().GetVerbindungsdatenNr(slots, units, times, durations, numbers, records);
+  }
+
+  @Override
   public int LoescheVerbindungsDaten(int from, int to) {
     return nb().LoescheVerbindungsDaten(from, to);
   }
@@ -279,6 +284,16 @@ final class NbCapiDevice implements konfig.Device {
   @Override
   public int AddrAddNameTelefon(String name, String number) {
     return nb().AddrAddNameTelefon(name, number);
+  }
+
+  @Override
+  public int AddrSetNameTelefon(String oldName, String name, String number) {
+    return nb().AddrSetNameTelefon(oldName, name, number);
+  }
+
+  @Override
+  public int AddrDelNameTelefon(String name) {
+    return nb().AddrDelNameTelefon(name);
   }
 
   @Override

@@ -149,10 +149,13 @@ public class NbCapi {
   public native int BeendeMsnErmittlung();
 
   // Call lists. GetAnruferListe: -4 for a null slots, times or numbers array
-  // or a times or numbers array shorter than the slots array.
+  // or a times or numbers array shorter than the slots array; a second array
+  // as long as the slots array gets each row's record number (the number the
+  // deletions take: the lists come in date order, not record order).
   // GetVerbindungsdaten: -4 for a null or empty slots array, any other null
   // array, or arrays shorter than the records to deliver (min of slots[0] and
-  // the count); nothing is written then.
+  // the count); nothing is written then. GetVerbindungsdatenNr: the same, with
+  // the record numbers in `records` (also needed, and as long).
   public native int GetAnzahlAnrufer();
   public native int GetAnruferListe(
       int[] slots, int[] unused2, String[] times, int[] unused4, String[] numbers);
@@ -160,6 +163,8 @@ public class NbCapi {
   public native int GetAnzahlVerbindungsdaten();
   public native int GetVerbindungsdaten(
       int[] slots, int[] units, String[] times, String[] durations, String[] numbers);
+  public native int GetVerbindungsdatenNr(
+      int[] slots, int[] units, String[] times, String[] durations, String[] numbers, int[] records);
   public native int LoescheVerbindungsDaten(int from, int to);
 
   // Updates. A null path counts as an empty one. IdentUpdateDatei gives -7
@@ -178,10 +183,16 @@ public class NbCapi {
 
   // Address book. Null strings count as empty ones. AddrGetNameTelefon gives
   // -4 for an array shorter than 2 * (max + 1) elements (or null), nothing
-  // written; AddrOpen(null) fails with -1.
+  // written; AddrOpen(null) fails with -1. AddrSetNameTelefon renames a
+  // contact and sets its number (0; 1 the new name is taken; 4 no contact of
+  // the old name; -3 an empty name, -4 an empty number); AddrDelNameTelefon
+  // removes one (0; 4 no such contact; -3 an empty name); both -1 / -2 / 3
+  // as AddrAddNameTelefon.
   public native int AddrOpen(String path);
   public native int AddrGetNameTelefon(int max, String[] out);
   public native int AddrAddNameTelefon(String name, String number);
+  public native int AddrSetNameTelefon(String oldName, String name, String number);
+  public native int AddrDelNameTelefon(String name);
 
   // External restrictions. -4 when zoneNames holds fewer than 10 elements,
   // prefixNames or prefixes fewer than 100, or barred fewer than 10 per

@@ -67,6 +67,28 @@ class AddrBookTest {
     }
     assertEquals(-4, nb.AddrGetNameTelefon(0, null), "no array");
 
+    // Renaming and removing: {old name, name, number, result} in turn, then the book.
+    String[][] edits = {
+      {"Meier", "Bauer", "0304", "0"},
+      {"Bauer", "Zander", "1", "1"},   // taken
+      {"Nobody", "X", "1", "4"},
+      {"", "X", "1", "-3"},
+      {"Bauer", null, "1", "-3"},
+      {"Bauer", "X", "", "-4"},
+    };
+    for (String[] e : edits) {
+      assertEquals(Integer.parseInt(e[3]), nb.AddrSetNameTelefon(e[0], e[1], e[2]), e[0] + ">" + e[1]);
+    }
+    assertEquals(4, nb.AddrDelNameTelefon("Nobody"));
+    assertEquals(-3, nb.AddrDelNameTelefon(null));
+    assertEquals(0, nb.AddrDelNameTelefon("Adler"));
+    String[] edited = filled(8);
+    assertEquals(3, nb.AddrGetNameTelefon(3, edited));
+    assertArrayEquals(new String[] {"Bauer", "0304", "Müller", "+49 89 123", "Zander", "0303", "-", "-"},
+        edited);
+    assertEquals(0, nb.AddrSetNameTelefon("Bauer", "Meier", "0301"));
+    assertEquals(0, nb.AddrAddNameTelefon("Adler", "0302"));
+
     // A second open replaces the first book; the first table was closed and opens again.
     assertEquals(0, nb.AddrOpen(dir.resolve("other.dbf").toString()));
     assertEquals(-3, nb.AddrGetNameTelefon(3, filled(8)));
@@ -78,5 +100,7 @@ class AddrBookTest {
     // Exit closes and destroys the address book.
     assertEquals(-1, nb.Exit());
     assertEquals(-1, nb.AddrGetNameTelefon(3, filled(8)));
+    assertEquals(-1, nb.AddrDelNameTelefon("Adler"));
+    assertEquals(-1, nb.AddrSetNameTelefon("Adler", "B", "1"));
   }
 }

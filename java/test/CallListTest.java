@@ -252,4 +252,44 @@ class CallListTest {
     }
     assertTrue(World.read(log).contains("Java_NbCapi_LoescheVerbindungsDaten()\r\n"));
   }
+
+  @Test
+  void listingsGiveTheRecordNumbersTheDeletionsTake() throws Exception {
+    // Record 1 began after record 2: the listing (in time order) has record 2 first.
+    int n = nb.GetAnzahlVerbindungsdaten();
+    if (n > 0) assertEquals(0, nb.LoescheVerbindungsDaten(0, n));
+    sim.ok("charge 0 0777 1 1 32 10 5 1 12 0");
+    awaitCharges(1);
+    sim.ok("charge 1 0666 2 2 32 10 4 1 12 0");
+    awaitCharges(2);
+    int[] slots = {2, 0};
+    int[] records = {-9, -9};
+    String[] numbers = new String[2];
+    assertEquals(-4, nb.GetVerbindungsdatenNr(slots, new int[2], new String[2], new String[2], numbers, null));
+    assertEquals(-4, nb.GetVerbindungsdatenNr(slots, new int[2], new String[2], new String[2], numbers, new int[1]));
+    assertEquals(2, nb.GetVerbindungsdatenNr(slots, new int[2], new String[2], new String[2], numbers, records));
+    assertEquals(List.of("0666", "0777"), Arrays.asList(numbers));
+    assertArrayEquals(new int[] {2, 1}, records);
+    assertEquals(0, nb.LoescheVerbindungsDaten(records[0] - 1, records[0]));
+    String[] left = new String[2];
+    assertEquals(1, nb.GetVerbindungsdaten(new int[] {2, 0}, new int[2], new String[2], new String[2], left));
+    assertEquals("0777", left[0]);
+
+    // Incoming calls: the second array, when as long as the slots array.
+    clearCalls();
+    ring(new String[][] {{"1", "111"}, {"1", "222"}, {"1", "333"}});
+    int[] callRecords = new int[3];
+    String[] callNumbers = new String[3];
+    assertEquals(0, nb.GetAnruferListe(new int[3], callRecords, new String[3], null, callNumbers));
+    int[] sorted = callRecords.clone();
+    Arrays.sort(sorted);
+    assertArrayEquals(new int[] {1, 2, 3}, sorted);
+    int row = Arrays.asList(callNumbers).indexOf("222");
+    assertEquals(1, nb.LoescheAnruferDaten(callRecords[row] - 1, callRecords[row]));
+    String[] rest = new String[3];
+    nb.GetAnruferListe(new int[3], null, new String[3], null, rest);
+    List<String> got = new ArrayList<>(Arrays.asList(rest).subList(0, 2));
+    got.sort(null);
+    assertEquals(List.of("111", "333"), got);
+  }
 }

@@ -165,6 +165,13 @@ final class GuiApp implements AutoCloseable {
     run(b::doClick);
   }
 
+  /** Clicks the button named `name` without waiting for its action: for one that asks (a modal question). */
+  static void clickAsking(String name) throws Exception {
+    AbstractButton b = find(name, AbstractButton.class);
+    waitFor(name + " enabled", b::isEnabled);
+    SwingUtilities.invokeLater(b::doClick);
+  }
+
   /** Replaces the text of the field named `name`, as typing does (the field's filters apply). */
   static void type(String name, String text) throws Exception {
     JTextComponent f = find(name, JTextComponent.class);

@@ -4,7 +4,9 @@ import java.awt.image.BufferedImage;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import javax.imageio.ImageIO;
+import java.util.Map;
 import javax.swing.JFrame;
+import javax.swing.JTable;
 import konfig.Connection;
 
 /**
@@ -23,9 +25,14 @@ public final class Screenshots {
         frame.setBounds(screen);
         frame.validate();
       });
+      Map<String, Integer> rows = fillTables(sim, g);
       Robot robot = new Robot();
       for (String key : g.app.pageKeys()) {
         g.page(key);
+        if (rows.containsKey(key)) {
+          GuiApp.waitFor(key + " rows", () -> GuiApp.lookup(key + ".table", JTable.class)
+              .getRowCount() == rows.get(key));
+        }
         GuiApp.run(() -> {});  // the page has been laid out and painted
         robot.waitForIdle();
         robot.delay(300);
@@ -37,5 +44,28 @@ public final class Screenshots {
       g.close();
     }
     System.exit(0);
+  }
+
+  /** A few calls, connections and phone book entries, so the tables show rows; their counts by page. */
+  private static Map<String, Integer> fillTables(Sim sim, GuiApp g) throws Exception {
+    String[][] calls = {{"0", "0301234567"}, {"1", "+4989123456"}, {"3", "5551003"}};
+    for (String[] c : calls) {
+      sim.ok("ring " + c[0] + " " + c[1]);
+      sim.ok("idle " + c[0]);
+    }
+    sim.ok("charge 0 0301234567 3 3725 32 26 12 17 9 5");
+    sim.ok("charge 1 004989123456 12 754 32 26 12 18 14 30");
+    sim.ok("charge 3 0800100200 0 59 32 26 12 18 16 2");
+    String[][] entries = {{"Meier, Hans", "0301234567"}, {"Praxis Dr. Adler", "+4989123456"},
+                          {"Zander & Söhne GmbH", "0800100200"}};
+    g.page("phonebook");
+    for (String[] e : entries) {
+      GuiApp.click("phonebook.new");
+      GuiApp.type("phonebook.name", e[0]);
+      GuiApp.type("phonebook.number", e[1]);
+      GuiApp.click("phonebook.apply");
+      g.waitIdle();
+    }
+    return Map.of("calls", calls.length, "connections", 3, "phonebook", entries.length);
   }
 }

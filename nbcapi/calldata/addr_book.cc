@@ -148,4 +148,42 @@ int CAddrBook::Add(const CAddrRecord& record) {
   return kExists;
 }
 
+bool CAddrBook::Find(const std::string& name) {
+  dbase::Table* t = table_.table();
+  for (int rc = t->Top(); rc == 0; rc = t->Skip()) {
+    if (cols_.display_name.GetText() == name) return true;
+  }
+  ctx_.set_error_code(0);
+  return false;
+}
+
+int CAddrBook::Change(const std::string& old_name, const std::string& name,
+                      const std::string& telephone) {
+  if (!table_.is_open()) return kNotOpen;
+  if (!Find(old_name)) return kMissing;
+  dbase::Table* t = table_.table();
+  uint32_t recno = t->RecNo();
+  CAddrRecord record;
+  Read(&record);
+  std::vector<uint8_t> saved(t->Record(), t->Record() + t->RecWidth());
+  record.display_name = name;
+  record.telephone = telephone;
+  Write(record);
+  int rc = t->Write(recno);
+  if (rc != 0) std::copy(saved.begin(), saved.end(), t->Record());  // nothing to flush later
+  ctx_.set_error_code(0);
+  if (rc == 0) return kAdded;
+  return rc == dbase::kUnique ? kExists : kRefused;
+}
+
+int CAddrBook::Remove(const std::string& name) {
+  if (!table_.is_open()) return kNotOpen;
+  if (!Find(name)) return kMissing;
+  dbase::Table* t = table_.table();
+  int rc = t->Delete();
+  if (rc == 0) rc = t->Pack();
+  ctx_.set_error_code(0);
+  return rc == 0 ? kAdded : kRefused;
+}
+
 }  // namespace nb

@@ -19,8 +19,8 @@ struct CAddrRecord {
 
 class CAddrBook {
  public:
-  // Results of Add.
-  enum AddResult { kAdded = 0, kExists = 1, kNotOpen = 2, kRefused = 3 };
+  // Results of Add, Change and Remove.
+  enum AddResult { kAdded = 0, kExists = 1, kNotOpen = 2, kRefused = 3, kMissing = 4 };
 
   CAddrBook() = default;
   ~CAddrBook() { Close(); }
@@ -49,8 +49,18 @@ class CAddrBook {
   // deleted record of that name is revived with the new texts); kNotOpen;
   // kRefused when the table refused the append or the write.
   int Add(const CAddrRecord& record);
+  // Gives the contact named `old_name` the display name `name` and the
+  // telephone number `telephone`, keeping its other texts: kAdded (0);
+  // kExists when another contact has `name` (nothing changed); kMissing when
+  // no contact is named `old_name`; kNotOpen; kRefused.
+  int Change(const std::string& old_name, const std::string& name, const std::string& telephone);
+  // Removes the contact named `name` and packs the table: kAdded (0);
+  // kMissing; kNotOpen; kRefused when the table refused the deletion.
+  int Remove(const std::string& name);
 
  private:
+  // Goes to the live contact named `name` (as read back): true when found.
+  bool Find(const std::string& name);
   struct Columns {
     CTableField display_name{"BEZCHNG"}, company{"FIRMA"}, department{"ABTEILUNG"},
         comment{"KOMMENT"}, surname{"NAME"}, first_name{"VORNAME"}, town{"ORT"}, postcode{"PLZ"},

@@ -45,4 +45,24 @@ int AddrAddNameTelefon(const std::string& name, const std::string& number) {
   return book->Add(record);
 }
 
+int AddrSetNameTelefon(const std::string& old_name, const std::string& name,
+                       const std::string& number) {
+  NbLog("Java_NbCapi_AddrSetNameTelefon()");
+  CAddrBook* book = Library().addr_book();
+  if (book == nullptr) return -1;
+  if (!book->is_open()) return -2;
+  if (old_name.empty() || name.empty()) return -3;
+  if (number.empty()) return -4;
+  return book->Change(old_name, name, number);
+}
+
+int AddrDelNameTelefon(const std::string& name) {
+  NbLog("Java_NbCapi_AddrDelNameTelefon()");
+  CAddrBook* book = Library().addr_book();
+  if (book == nullptr) return -1;
+  if (!book->is_open()) return -2;
+  if (name.empty()) return -3;
+  return book->Remove(name);
+}
+
 }  // namespace nb

@@ -21,5 +21,14 @@ int AddrGetNameTelefon(int32_t max, int64_t room,
 // 1 name exists, 2 not open, 3 refused); -1 no address book; -2 not open;
 // -3 empty name; -4 empty number.
 int AddrAddNameTelefon(const std::string& name, const std::string& number);
+// Renames the contact `old_name` to `name` with the telephone number
+// `number`, its other texts kept: 0 changed; 1 `name` belongs to another
+// contact; 3 refused; 4 no contact `old_name`; -1, -2 as above; -3 an empty
+// name (old or new); -4 an empty number.
+int AddrSetNameTelefon(const std::string& old_name, const std::string& name,
+                       const std::string& number);
+// Removes the contact `name`: 0 removed; 3 refused; 4 no such contact; -1,
+// -2 as above; -3 an empty name.
+int AddrDelNameTelefon(const std::string& name);
 
 }  // namespace nb

@@ -39,4 +39,15 @@ JNIEXPORT jint JNICALL Java_NbCapi_AddrAddNameTelefon(JNIEnv* env, jobject, jstr
   return Guard(env, [&] { return nb::AddrAddNameTelefon(ToUtf8(env, name), ToUtf8(env, number)); });
 }
 
+JNIEXPORT jint JNICALL Java_NbCapi_AddrSetNameTelefon(JNIEnv* env, jobject, jstring old_name,
+                                                      jstring name, jstring number) {
+  return Guard(env, [&] {
+    return nb::AddrSetNameTelefon(ToUtf8(env, old_name), ToUtf8(env, name), ToUtf8(env, number));
+  });
+}
+
+JNIEXPORT jint JNICALL Java_NbCapi_AddrDelNameTelefon(JNIEnv* env, jobject, jstring name) {
+  return Guard(env, [&] { return nb::AddrDelNameTelefon(ToUtf8(env, name)); });
+}
+
 }  // extern "C"

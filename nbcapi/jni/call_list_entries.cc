@@ -48,10 +48,12 @@ int GetAnruferListe(int capacity, std::vector<IncomingCallRow>* rows) {
   if (calls == nullptr) return -1;
   rows->clear();
   CIncomingCall call;
-  if (calls->First(&call) <= 0) return 0;
+  int32_t record = calls->First(&call);
+  if (record <= 0) return 0;
   for (int i = 0; i < capacity; ++i) {
-    rows->push_back({static_cast<int32_t>(call.slot), TimeText(call.time), call.number});
-    if (calls->Next(&call) <= 0) break;
+    rows->push_back({static_cast<int32_t>(call.slot), record, TimeText(call.time), call.number});
+    record = calls->Next(&call);
+    if (record <= 0) break;
   }
   return 0;
 }
@@ -72,7 +74,8 @@ int GetVerbindungsdaten(int32_t capacity, int64_t room, std::vector<ChargeRow>* 
   rows->clear();
   int32_t count = charges->Count();
   CChargeRecord record;
-  if (charges->First(&record) <= 0) {
+  int32_t number = charges->First(&record);
+  if (number <= 0) {
     charges->Close();
     return -1;
   }
@@ -83,11 +86,12 @@ int GetVerbindungsdaten(int32_t capacity, int64_t room, std::vector<ChargeRow>* 
   }
   for (int32_t i = 0; i < limit; ++i) {
     ChargeRow row{static_cast<int32_t>(record.slot + 1), static_cast<int32_t>(record.units),
-                  TimeText(record.time), DurationText(record.duration), record.number};
+                  number, TimeText(record.time), DurationText(record.duration), record.number};
     NbLog("Neuer Datensatz %ld NS: %ld, Start = %s, Dauer %s, Nummer = %s", static_cast<long>(i),
           static_cast<long>(row.slot), row.time.c_str(), row.duration.c_str(), row.number.c_str());
     rows->push_back(std::move(row));
-    if (charges->Next(&record) <= 0) break;
+    number = charges->Next(&record);
+    if (number <= 0) break;
   }
   charges->Close();
   return static_cast<int>(rows->size());

@@ -9,13 +9,15 @@
 namespace nb {
 
 // One incoming call as handed to Java: slot 0 to 3, "%d.%m.%Y %H:%M:%S".
+// `record` is its physical record number, the number the deletions take.
 struct IncomingCallRow {
-  int32_t slot = 0;
+  int32_t slot = 0, record = 0;
   std::string time, number;
 };
-// One connection: slot counted from 1, units, start time, "%01d:%02d:%02d".
+// One connection: slot counted from 1, units, start time, "%01d:%02d:%02d",
+// and its physical record number.
 struct ChargeRow {
-  int32_t slot = 0, units = 0;
+  int32_t slot = 0, units = 0, record = 0;
   std::string time, duration, number;
 };
 

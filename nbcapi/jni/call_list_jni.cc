@@ -1,5 +1,7 @@
 // Entry points of the call lists. A null array, or a text or number array
-// shorter than the records to deliver, gives -4 and writes nothing.
+// shorter than the records to deliver, gives -4 and writes nothing. The
+// listings can also deliver each row's physical record number, the number
+// the deletions take (the lists are in index order, not record order).
 #include <jni.h>
 
 #include <algorithm>
@@ -27,6 +29,33 @@ void SetString(JNIEnv* env, jobjectArray array, jsize index, const std::string& 
   env->DeleteLocalRef(s);
 }
 
+// The connection listing into the caller's arrays; `records` may be null.
+int Connections(JNIEnv* env, jintArray slots, jintArray units, jobjectArray times,
+                jobjectArray durations, jobjectArray numbers, jintArray records) {
+  // The caller says in element 0 of the slots array how many it wants.
+  if (Length(env, slots) < 1 || units == nullptr || times == nullptr || durations == nullptr ||
+      numbers == nullptr) {
+    return kEntryBadArgument;
+  }
+  jint capacity = 0;
+  env->GetIntArrayRegion(slots, 0, 1, &capacity);
+  jsize room = std::min({Length(env, slots), Length(env, units), Length(env, times),
+                         Length(env, durations), Length(env, numbers)});
+  if (records != nullptr) room = std::min(room, Length(env, records));
+  std::vector<nb::ChargeRow> rows;
+  int result = nb::GetVerbindungsdaten(capacity, room, &rows);
+  for (size_t i = 0; i < rows.size() && !env->ExceptionCheck(); ++i) {
+    const jsize at = static_cast<jsize>(i);
+    SetInt(env, slots, at, rows[i].slot);
+    SetInt(env, units, at, rows[i].units);
+    SetString(env, times, at, rows[i].time);
+    SetString(env, durations, at, rows[i].duration);
+    SetString(env, numbers, at, rows[i].number);
+    if (records != nullptr) SetInt(env, records, at, rows[i].record);
+  }
+  return result;
+}
+
 }  // namespace
 
 extern "C" {
@@ -35,8 +64,10 @@ JNIEXPORT jint JNICALL Java_NbCapi_GetAnzahlAnrufer(JNIEnv* env, jobject) {
   return Guard(env, [&] { return nb::GetAnzahlAnrufer(); });
 }
 
-JNIEXPORT jint JNICALL Java_NbCapi_GetAnruferListe(JNIEnv* env, jobject, jintArray slots, jintArray,
-                                                   jobjectArray times, jintArray,
+// The second array, when it holds as many elements as the slots array, gets
+// the record numbers; otherwise it is left as it is.
+JNIEXPORT jint JNICALL Java_NbCapi_GetAnruferListe(JNIEnv* env, jobject, jintArray slots,
+                                                   jintArray records, jobjectArray times, jintArray,
                                                    jobjectArray numbers) {
   return Guard(env, [&] {
     if (slots == nullptr || times == nullptr || numbers == nullptr) return int{kEntryBadArgument};
@@ -44,11 +75,13 @@ JNIEXPORT jint JNICALL Java_NbCapi_GetAnruferListe(JNIEnv* env, jobject, jintArr
     if (Length(env, times) < capacity || Length(env, numbers) < capacity) {
       return int{kEntryBadArgument};
     }
+    if (records != nullptr && Length(env, records) < capacity) records = nullptr;
     std::vector<nb::IncomingCallRow> rows;
     int result = nb::GetAnruferListe(capacity, &rows);
     for (size_t i = 0; i < rows.size() && !env->ExceptionCheck(); ++i) {
       const jsize at = static_cast<jsize>(i);
       SetInt(env, slots, at, rows[i].slot);
+      if (records != nullptr) SetInt(env, records, at, rows[i].record);
       SetString(env, times, at, rows[i].time);
       SetString(env, numbers, at, rows[i].number);
     }
@@ -70,27 +103,19 @@ JNIEXPORT jint JNICALL Java_NbCapi_GetVerbindungsdaten(JNIEnv* env, jobject, jin
                                                        jintArray units, jobjectArray times,
                                                        jobjectArray durations,
                                                        jobjectArray numbers) {
+  return Guard(env, [&] { return Connections(env, slots, units, times, durations, numbers, nullptr); });
+}
+
+// As GetVerbindungsdaten, with each row's record number in `records` (which
+// must hold the rows too).
+JNIEXPORT jint JNICALL Java_NbCapi_GetVerbindungsdatenNr(JNIEnv* env, jobject, jintArray slots,
+                                                         jintArray units, jobjectArray times,
+                                                         jobjectArray durations,
+                                                         jobjectArray numbers,
+                                                         jintArray records) {
   return Guard(env, [&] {
-    // The caller says in element 0 of the slots array how many it wants.
-    if (Length(env, slots) < 1 || units == nullptr || times == nullptr || durations == nullptr ||
-        numbers == nullptr) {
-      return int{kEntryBadArgument};
-    }
-    jint capacity = 0;
-    env->GetIntArrayRegion(slots, 0, 1, &capacity);
-    const jsize room = std::min({Length(env, slots), Length(env, units), Length(env, times),
-                                 Length(env, durations), Length(env, numbers)});
-    std::vector<nb::ChargeRow> rows;
-    int result = nb::GetVerbindungsdaten(capacity, room, &rows);
-    for (size_t i = 0; i < rows.size() && !env->ExceptionCheck(); ++i) {
-      const jsize at = static_cast<jsize>(i);
-      SetInt(env, slots, at, rows[i].slot);
-      SetInt(env, units, at, rows[i].units);
-      SetString(env, times, at, rows[i].time);
-      SetString(env, durations, at, rows[i].duration);
-      SetString(env, numbers, at, rows[i].number);
-    }
-    return result;
+    if (records == nullptr) return int{kEntryBadArgument};
+    return Connections(env, slots, units, times, durations, numbers, records);
   });
 }
 

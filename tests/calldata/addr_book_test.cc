@@ -99,6 +99,41 @@ TEST(AddrBookTest, ADeletedEntryIsRevivedWithTheNewTexts) {
   EXPECT_FALSE(t->Deleted());
 }
 
+TEST(AddrBookTest, ChangeAndRemoveKeepTheOtherContactsAndTexts) {
+  std::string path = TestPath();
+  CAddrBook book;
+  EXPECT_EQ(book.Change("A", "B", "1"), CAddrBook::kNotOpen);
+  EXPECT_EQ(book.Remove("A"), CAddrBook::kNotOpen);
+  ASSERT_TRUE(book.Open(path));
+  CAddrRecord meier = Entry("Meier", "111");
+  meier.town = "Köln";
+  ASSERT_EQ(book.Add(meier), CAddrBook::kAdded);
+  ASSERT_EQ(book.Add(Entry("Adler", "222")), CAddrBook::kAdded);
+  ASSERT_EQ(book.Add(Entry("Zander", "333")), CAddrBook::kAdded);
+  using Pairs_ = std::vector<std::pair<std::string, std::string>>;
+  // Renamed and renumbered in place: the other texts stay, the order follows the name.
+  EXPECT_EQ(book.Change("Meier", "Bauer", "444"), CAddrBook::kAdded);
+  EXPECT_EQ(Pairs(&book), (Pairs_{{"Adler", "222"}, {"Bauer", "444"}, {"Zander", "333"}}));
+  CAddrRecord r;
+  ASSERT_GT(book.First(&r), 0);
+  ASSERT_GT(book.Next(&r), 0);
+  EXPECT_EQ(r.town, "Köln");
+  EXPECT_EQ(book.Change("Bauer", "Bauer", "555"), CAddrBook::kAdded) << "number only";
+  EXPECT_EQ(book.Change("Bauer", "Zander", "1"), CAddrBook::kExists);
+  EXPECT_EQ(book.Change("Nobody", "X", "1"), CAddrBook::kMissing);
+  EXPECT_EQ(Pairs(&book), (Pairs_{{"Adler", "222"}, {"Bauer", "555"}, {"Zander", "333"}}));
+  EXPECT_EQ(book.Remove("Nobody"), CAddrBook::kMissing);
+  EXPECT_EQ(book.Remove("Bauer"), CAddrBook::kAdded);
+  EXPECT_EQ(Pairs(&book), (Pairs_{{"Adler", "222"}, {"Zander", "333"}}));
+  // The name is free again, and the file holds no deleted record.
+  EXPECT_EQ(book.Add(Entry("Bauer", "666")), CAddrBook::kAdded);
+  book.Close();
+  dbase::Context ctx;
+  auto t = dbase::Table::Open(&ctx, path);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->RecCount(), 3);
+}
+
 TEST(AddrBookTest, ThePasswordIsStoredScrambledAndReadsBack) {
   std::string path = TestPath();
   CAddrBook book;

@@ -67,6 +67,7 @@ public interface Device {
   int LoescheAnruferDaten(int from, int to);
   int GetAnzahlVerbindungsdaten();
   int GetVerbindungsdaten(int[] slots, int[] units, String[] times, String[] durations, String[] numbers);
+  int GetVerbindungsdatenNr(int[] slots, int[] units, String[] times, String[] durations, String[] numbers, int[] records);
   int LoescheVerbindungsDaten(int from, int to);
   int IdentUpdateDatei(String path, String[] info);
   int Update(String path, int flags);
@@ -78,6 +79,8 @@ public interface Device {
   int AddrOpen(String path);
   int AddrGetNameTelefon(int max, String[] out);
   int AddrAddNameTelefon(String name, String number);
+  int AddrSetNameTelefon(String oldName, String name, String number);
+  int AddrDelNameTelefon(String name);
   int GetExternSperre(String[] zoneNames, String[] prefixNames, String[] prefixes, int[] barred, int[] unused5);
   int SetExternSperre(String[] zoneNames, String[] prefixNames, String[] prefixes, int[] barred, int[] unused5);
   int Ident(String[] fields);

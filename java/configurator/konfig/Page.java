@@ -14,6 +14,7 @@ import javax.swing.JComponent;
 import javax.swing.JLabel;
 import javax.swing.JPanel;
 import javax.swing.JScrollPane;
+import javax.swing.Timer;
 
 /**
  * One page of the window. It reads its values when first shown and on
@@ -34,6 +35,7 @@ public abstract class Page {
   private JButton apply;
   private JButton reload;
   private boolean read;  // read since the connection came up
+  private String outcome;  // shown in place of "Read." after the next read
 
   /** `key` names the page: its title is the text "page.KEY", its components "KEY.…". */
   protected Page(Context ctx, String key) {
@@ -63,6 +65,28 @@ public abstract class Page {
   /** Called when the number of extensions changes: hide the columns beyond it. */
   protected void extensionsChanged(int n) {}
 
+  /** Whether the content fills the page (a table) rather than sitting at its top left (a form). */
+  protected boolean fillsPage() {
+    return false;
+  }
+
+  /**
+   * Calls {@link #poll} every `ms` milliseconds while the page has been read,
+   * is in front and available, and the worker has nothing else to do: for
+   * pages that show what the device reports while the window is open.
+   */
+  protected final void pollEvery(int ms) {
+    new Timer(ms, e -> {
+      if (read && root != null && root.isShowing() && ctx.isShowing(this) && available()
+          && ctx.worker().idle()) {
+        poll();
+      }
+    }).start();
+  }
+
+  /** A periodic check (see {@link #pollEvery}); typically a quiet worker call, then a reload. */
+  protected void poll() {}
+
   /** Registers a group for reading and applying; returns it. */
   protected final <G extends Group> G group(G g) {
     groups.add(g);
@@ -81,14 +105,18 @@ public abstract class Page {
       for (Value<?> v : g.values()) v.addListener(this::updateButtons);
     }
     JPanel page = new JPanel(new BorderLayout());
-    JPanel west = new JPanel(new BorderLayout());
-    west.add(form, BorderLayout.WEST);
-    JPanel top = new JPanel(new BorderLayout());
-    top.add(west, BorderLayout.NORTH);
-    JScrollPane scroll = new JScrollPane(top);
-    scroll.setBorder(BorderFactory.createEmptyBorder());
-    scroll.getVerticalScrollBar().setUnitIncrement(16);
-    page.add(scroll, BorderLayout.CENTER);
+    if (fillsPage()) {
+      page.add(form, BorderLayout.CENTER);
+    } else {
+      JPanel west = new JPanel(new BorderLayout());
+      west.add(form, BorderLayout.WEST);
+      JPanel top = new JPanel(new BorderLayout());
+      top.add(west, BorderLayout.NORTH);
+      JScrollPane scroll = new JScrollPane(top);
+      scroll.setBorder(BorderFactory.createEmptyBorder());
+      scroll.getVerticalScrollBar().setUnitIncrement(16);
+      page.add(scroll, BorderLayout.CENTER);
+    }
     page.add(footer(), BorderLayout.SOUTH);
 
     root = new JPanel(new CardLayout());
@@ -150,6 +178,12 @@ public abstract class Page {
 
   /** Reads every group again; edits not yet applied are replaced by the device's values. */
   public final void reload() {
+    reload(null);
+  }
+
+  /** As {@link #reload}, then shows `outcome` (what a change did) unless the read failed. */
+  protected final void reload(String outcome) {
+    this.outcome = outcome;
     read = true;
     List<String> failures = new ArrayList<>();
     setStatus(Texts.get("page.reading"));
@@ -172,7 +206,9 @@ public abstract class Page {
   }
 
   private void readDone(List<String> failures) {
-    setStatus(failures.isEmpty() ? Texts.get("page.readDone") : String.join(" ", failures));
+    String done = outcome != null ? outcome : Texts.get("page.readDone");
+    outcome = null;
+    setStatus(failures.isEmpty() ? done : String.join(" ", failures));
     afterRead();
     updateButtons();
   }

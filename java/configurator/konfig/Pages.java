@@ -13,6 +13,9 @@ final class Pages {
         new SpeedDialPage(ctx),
         new QuietTimePage(ctx),
         new ChargesPage(ctx),
+        new CallsPage(ctx),
+        new ConnectionsPage(ctx),
+        new PhoneBookPage(ctx),
         new RestrictionsPage(ctx));
   }
 }

@@ -50,13 +50,14 @@ public final class Worker {
 
   /**
    * Runs `call` on the worker thread; `done` then gets its result on the event
-   * dispatch thread. `what` names the job for the progress display. Call from
-   * the event dispatch thread.
+   * dispatch thread. `what` names the job for the progress display (null: a
+   * short background job, such as a periodic check, that shows nothing). Call
+   * from the event dispatch thread.
    */
   public <T> void run(String what, Function<Device, T> call, Consumer<T> done) {
     pending++;
     thread.execute(() -> {
-      SwingUtilities.invokeLater(() -> listeners.forEach(l -> l.started(what)));
+      if (what != null) SwingUtilities.invokeLater(() -> listeners.forEach(l -> l.started(what)));
       T result = null;
       RuntimeException failure = null;
       try {
