@@ -212,6 +212,11 @@ final class NbCapiDevice implements konfig.Device {
   }
 
   @Override
+  public int GetAnruferListeNr(int[] slots, String[] times, String[] numbers, int[] records) {
+    return nb().GetAnruferListeNr(slots, times, numbers, records);
+  }
+
+  @Override
   public int LoescheAnruferDaten(int from, int to) {
     return nb().LoescheAnruferDaten(from, to);
   }

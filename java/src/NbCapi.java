@@ -135,7 +135,8 @@ public class NbCapi {
   public native int SetInterneRufUmleitung(String[] numbers, int[] types);
   public native int GetKurzwahlen(String[] numbers, String[] names);
   public native int SetKurzwahlen(String[] numbers, String[] names);
-  // One "HH:MM+HH:MM" per extension: start, '+' on or '-' off, end.
+  // GetRingLock: one "HH:MM+HH:MM" per extension: start, '+' on or '-' off,
+  // end. SetRingLock takes the times and switches every ring lock on.
   public native int GetRingLock(String[] periods);
   public native int SetRingLock(String[] periods);
   public native int GetMisc(int[] a, int[] b, int[] c, boolean[] d, boolean[] e);
@@ -149,9 +150,11 @@ public class NbCapi {
   public native int BeendeMsnErmittlung();
 
   // Call lists. GetAnruferListe: -4 for a null slots, times or numbers array
-  // or a times or numbers array shorter than the slots array; a second array
-  // as long as the slots array gets each row's record number (the number the
-  // deletions take: the lists come in date order, not record order).
+  // or a times or numbers array shorter than the slots array; the second and
+  // fourth arrays are not touched. GetAnruferListeNr: the same, with each
+  // row's record number in `records` (needed, as long as the slots array):
+  // the number the deletions take (the lists come in date order, not record
+  // order).
   // GetVerbindungsdaten: -4 for a null or empty slots array, any other null
   // array, or arrays shorter than the records to deliver (min of slots[0] and
   // the count); nothing is written then. GetVerbindungsdatenNr: the same, with
@@ -159,6 +162,8 @@ public class NbCapi {
   public native int GetAnzahlAnrufer();
   public native int GetAnruferListe(
       int[] slots, int[] unused2, String[] times, int[] unused4, String[] numbers);
+  public native int GetAnruferListeNr(
+      int[] slots, String[] times, String[] numbers, int[] records);
   public native int LoescheAnruferDaten(int from, int to);
   public native int GetAnzahlVerbindungsdaten();
   public native int GetVerbindungsdaten(

@@ -275,12 +275,18 @@ class CallListTest {
     assertEquals(1, nb.GetVerbindungsdaten(new int[] {2, 0}, new int[2], new String[2], new String[2], left));
     assertEquals("0777", left[0]);
 
-    // Incoming calls: the second array, when as long as the slots array.
+    // Incoming calls: GetAnruferListeNr; GetAnruferListe leaves its second
+    // array alone even when it is as long as the slots array.
     clearCalls();
     ring(new String[][] {{"1", "111"}, {"1", "222"}, {"1", "333"}});
+    int[] untouched = {-9, -9, -9};
+    nb.GetAnruferListe(new int[3], untouched, new String[3], null, new String[3]);
+    assertArrayEquals(new int[] {-9, -9, -9}, untouched);
     int[] callRecords = new int[3];
     String[] callNumbers = new String[3];
-    assertEquals(0, nb.GetAnruferListe(new int[3], callRecords, new String[3], null, callNumbers));
+    assertEquals(-4, nb.GetAnruferListeNr(new int[3], new String[3], callNumbers, null));
+    assertEquals(-4, nb.GetAnruferListeNr(new int[3], new String[3], callNumbers, new int[2]));
+    assertEquals(0, nb.GetAnruferListeNr(new int[3], new String[3], callNumbers, callRecords));
     int[] sorted = callRecords.clone();
     Arrays.sort(sorted);
     assertArrayEquals(new int[] {1, 2, 3}, sorted);

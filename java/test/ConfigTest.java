@@ -181,8 +181,7 @@ class ConfigTest {
 
     nb.SetAnzahlNebenstellen(2, 0);
     assertEquals(0, nb.SetRingLock(new String[] {"08:00-18:30", "7:05x"}));
-    assertArrayEquals(new long[] {0, 1, 0, 0}, device("ringlock", "RingLock"),
-        "'-' switches the ring lock off, anything else on");
+    assertArrayEquals(new long[] {1, 1, 0, 0}, device("ringlock", "RingLock"), "the switch is always on");
     assertArrayEquals(new long[] {8, 7, 0, 0}, device("ringlock", "StartHour"));
     assertArrayEquals(new long[] {0, 5, 0, 0}, device("ringlock", "StartMinute"));
     assertArrayEquals(new long[] {18, 0, 0, 0}, device("ringlock", "EndHour"));

@@ -29,6 +29,27 @@ void SetString(JNIEnv* env, jobjectArray array, jsize index, const std::string& 
   env->DeleteLocalRef(s);
 }
 
+// The incoming call listing into the caller's arrays; `records` may be null.
+int Calls(JNIEnv* env, jintArray slots, jobjectArray times, jobjectArray numbers,
+          jintArray records) {
+  if (slots == nullptr || times == nullptr || numbers == nullptr) return kEntryBadArgument;
+  const jsize capacity = Length(env, slots);
+  if (Length(env, times) < capacity || Length(env, numbers) < capacity ||
+      (records != nullptr && Length(env, records) < capacity)) {
+    return kEntryBadArgument;
+  }
+  std::vector<nb::IncomingCallRow> rows;
+  int result = nb::GetAnruferListe(capacity, &rows);
+  for (size_t i = 0; i < rows.size() && !env->ExceptionCheck(); ++i) {
+    const jsize at = static_cast<jsize>(i);
+    SetInt(env, slots, at, rows[i].slot);
+    if (records != nullptr) SetInt(env, records, at, rows[i].record);
+    SetString(env, times, at, rows[i].time);
+    SetString(env, numbers, at, rows[i].number);
+  }
+  return result;
+}
+
 // The connection listing into the caller's arrays; `records` may be null.
 int Connections(JNIEnv* env, jintArray slots, jintArray units, jobjectArray times,
                 jobjectArray durations, jobjectArray numbers, jintArray records) {
@@ -64,28 +85,22 @@ JNIEXPORT jint JNICALL Java_NbCapi_GetAnzahlAnrufer(JNIEnv* env, jobject) {
   return Guard(env, [&] { return nb::GetAnzahlAnrufer(); });
 }
 
-// The second array, when it holds as many elements as the slots array, gets
-// the record numbers; otherwise it is left as it is.
+// The second and the fourth array are never touched: configurators pass
+// whatever they have there.
 JNIEXPORT jint JNICALL Java_NbCapi_GetAnruferListe(JNIEnv* env, jobject, jintArray slots,
-                                                   jintArray records, jobjectArray times, jintArray,
+                                                   jintArray, jobjectArray times, jintArray,
                                                    jobjectArray numbers) {
+  return Guard(env, [&] { return Calls(env, slots, times, numbers, nullptr); });
+}
+
+// As GetAnruferListe, with each row's record number in `records` (which
+// must be as long as the slots array).
+JNIEXPORT jint JNICALL Java_NbCapi_GetAnruferListeNr(JNIEnv* env, jobject, jintArray slots,
+                                                     jobjectArray times, jobjectArray numbers,
+                                                     jintArray records) {
   return Guard(env, [&] {
-    if (slots == nullptr || times == nullptr || numbers == nullptr) return int{kEntryBadArgument};
-    const jsize capacity = Length(env, slots);
-    if (Length(env, times) < capacity || Length(env, numbers) < capacity) {
-      return int{kEntryBadArgument};
-    }
-    if (records != nullptr && Length(env, records) < capacity) records = nullptr;
-    std::vector<nb::IncomingCallRow> rows;
-    int result = nb::GetAnruferListe(capacity, &rows);
-    for (size_t i = 0; i < rows.size() && !env->ExceptionCheck(); ++i) {
-      const jsize at = static_cast<jsize>(i);
-      SetInt(env, slots, at, rows[i].slot);
-      if (records != nullptr) SetInt(env, records, at, rows[i].record);
-      SetString(env, times, at, rows[i].time);
-      SetString(env, numbers, at, rows[i].number);
-    }
-    return result;
+    if (records == nullptr) return int{kEntryBadArgument};
+    return Calls(env, slots, times, numbers, records);
   });
 }
 

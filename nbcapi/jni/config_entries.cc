@@ -345,10 +345,11 @@ int SetRingLock(const std::vector<std::string>& periods) {
   RingLockRecord record;
   for (int n = 0; n < g.n; ++n) {
     size_t e = Ext(n);
+    // Every extension worked with gets its ring lock switched on. The
+    // separator at position 5 is not read: configurators write "08:00-18:30"
+    // for a period they want on.
+    record.RingLock[e] = 1;
     std::string text = CutChars(At(periods, n), 19);
-    // The separator says whether the ring lock is on, as GetRingLock writes
-    // it: '-' is off, anything else on, so what was read goes back unchanged.
-    record.RingLock[e] = text.size() > 5 && text[5] == '-' ? 0 : 1;
     if (text.empty()) continue;
     record.StartHour[e] = static_cast<uint8_t>(TwoDigitValue(text, 0));
     record.StartMinute[e] = static_cast<uint8_t>(TwoDigitValue(text, 3));

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# declarations_test.sh OURS STANDIN: the stand-in's NbCapi declares the same
-# native methods, with the same signatures, as the project's NbCapi (the
-# stand-in keeps a copy: a configurator written elsewhere has its own class).
+# declarations_test.sh OURS STANDIN: every native method the stand-in's NbCapi
+# declares is declared, with the same signature, by the project's NbCapi (the
+# stand-in keeps a copy: a configurator written elsewhere has its own class,
+# without the entry points our own configurator added).
 set -euo pipefail
 natives() {
   # One declaration a line, blanks folded, comments dropped.
   sed 's|//.*||' "$1" | tr '\n' ' ' | tr -s ' ' | grep -oP 'public native [^;]*;' | sort
 }
-if ! diff <(natives "$1") <(natives "$2"); then
-  echo "FAIL: the native declarations differ (< $1, > $2)" >&2
+missing=$(comm -13 <(natives "$1") <(natives "$2"))
+if [ -n "$missing" ]; then
+  echo "FAIL: declared by the stand-in ($2), not by $1:" >&2
+  echo "$missing" >&2
   exit 1
 fi
-echo "ok: $(natives "$1" | wc -l) native methods"
+echo "ok: all $(natives "$2" | wc -l) native methods of the stand-in"

@@ -24,7 +24,7 @@ final class CallsPage extends CallListPage {
     int[] records = new int[capacity];
     String[] times = new String[capacity];
     String[] numbers = new String[capacity];
-    int rc = d.GetAnruferListe(slots, records, times, null, numbers);
+    int rc = d.GetAnruferListeNr(slots, times, numbers, records);
     if (rc < 0) return rc;
     // The list fills as many rows as there are records; the rest stay empty.
     for (int i = 0; i < capacity && times[i] != null; i++) {

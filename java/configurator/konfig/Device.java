@@ -64,6 +64,7 @@ public interface Device {
   int BeendeMsnErmittlung();
   int GetAnzahlAnrufer();
   int GetAnruferListe(int[] slots, int[] unused2, String[] times, int[] unused4, String[] numbers);
+  int GetAnruferListeNr(int[] slots, String[] times, String[] numbers, int[] records);
   int LoescheAnruferDaten(int from, int to);
   int GetAnzahlVerbindungsdaten();
   int GetVerbindungsdaten(int[] slots, int[] units, String[] times, String[] durations, String[] numbers);

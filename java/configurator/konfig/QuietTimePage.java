@@ -1,7 +1,6 @@
 package konfig;
 
 import java.awt.GridBagLayout;
-import java.awt.event.KeyEvent;
 import java.util.Arrays;
 import javax.swing.BorderFactory;
 import javax.swing.JComponent;
@@ -10,7 +9,9 @@ import javax.swing.JPanel;
 
 /**
  * The quiet time of each extension (the device's ring lock): while it is on,
- * the extension does not ring from the start time to the end time.
+ * the extension does not ring from the start time to the end time. Writing
+ * the times switches the quiet time of every extension on (the library sends
+ * the switch on whatever the text says), so the switch is shown, not edited.
  */
 final class QuietTimePage extends Page {
   private final JComponent[][] rows = new JComponent[4][];
@@ -21,7 +22,7 @@ final class QuietTimePage extends Page {
 
   /**
    * GetRingLock / SetRingLock: one text per extension, "HH:MM+HH:MM" with
-   * '+' when the quiet time is on and '-' when it is off.
+   * '+' when the quiet time is on and '-' when it is off (read only).
    */
   private static final class RingLocks extends Group {
     final String[] periods = new String[4];
@@ -34,7 +35,7 @@ final class QuietTimePage extends Page {
       for (int n = 0; n < 4; n++) {
         on[n] = add(new FlagValue("quiet.on." + n, null));
         on[n].box().setText(Texts.format("extension", n + 1));
-        on[n].box().setMnemonic(KeyEvent.VK_1 + n);
+        on[n].box().setEnabled(false);
         from[n] = add(new TimeValue("quiet.from." + n));
         to[n] = add(new TimeValue("quiet.to." + n));
       }
@@ -60,7 +61,7 @@ final class QuietTimePage extends Page {
     @Override
     protected void collect() {
       for (int n = 0; n < 4; n++) {
-        periods[n] = from[n].shown() + (on[n].shown() ? '+' : '-') + to[n].shown();
+        periods[n] = from[n].shown() + '+' + to[n].shown();
       }
     }
 
