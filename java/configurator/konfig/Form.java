@@ -30,7 +30,7 @@ public final class Form {
 
   /** A label (its mnemonic focuses the first widget) and the widgets, left to right. */
   public void row(String key, JComponent... widgets) {
-    panel.add(Texts.label(key, widgets.length > 0 ? widgets[0] : null), at(0));
+    panel.add(Texts.label(key, widgets.length > 0 ? focusable(widgets[0]) : null), at(0));
     cells(widgets);
   }
 
@@ -50,6 +50,21 @@ public final class Form {
     c.fill = GridBagConstraints.HORIZONTAL;
     panel.add(widget, c);
     row++;
+  }
+
+  /** The widget a label's mnemonic focuses: in a {@link #line}, its first one. */
+  private static JComponent focusable(JComponent w) {
+    if (w instanceof JPanel && w.getComponentCount() > 0 && w.getComponent(0) instanceof JComponent) {
+      return (JComponent) w.getComponent(0);
+    }
+    return w;
+  }
+
+  /** Widgets side by side in one cell (a file name with its buttons). */
+  public static JPanel line(JComponent... widgets) {
+    JPanel p = new JPanel(new java.awt.FlowLayout(java.awt.FlowLayout.LEFT, 4, 0));
+    for (JComponent w : widgets) p.add(w);
+    return p;
   }
 
   private GridBagConstraints at(int column) {
