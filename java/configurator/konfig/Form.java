@@ -53,7 +53,7 @@ public final class Form {
   }
 
   /** The widget a label's mnemonic focuses: in a {@link #line}, its first one. */
-  private static JComponent focusable(JComponent w) {
+  static JComponent focusable(JComponent w) {
     if (w instanceof JPanel && w.getComponentCount() > 0 && w.getComponent(0) instanceof JComponent) {
       return (JComponent) w.getComponent(0);
     }

@@ -9,6 +9,7 @@ final class Pages {
   // A new page is its class and one line here.
   static List<Page> all(Context ctx) {
     return List.of(
-        new SystemPage(ctx));
+        new SystemPage(ctx),
+        new ExtensionsPage(ctx));
   }
 }
