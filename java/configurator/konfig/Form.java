@@ -28,10 +28,12 @@ public final class Form {
     row++;
   }
 
-  /** A label (its mnemonic focuses the first widget) and the widgets, left to right. */
-  public void row(String key, JComponent... widgets) {
-    panel.add(Texts.label(key, widgets.length > 0 ? focusable(widgets[0]) : null), at(0));
+  /** A label (its mnemonic focuses the first widget) and the widgets, left to right; the label. */
+  public JLabel row(String key, JComponent... widgets) {
+    JLabel label = Texts.label(key, widgets.length > 0 ? focusable(widgets[0]) : null);
+    panel.add(label, at(0));
     cells(widgets);
+    return label;
   }
 
   /** Widgets without a label of their own, from column 1. */

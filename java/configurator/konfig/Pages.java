@@ -10,6 +10,7 @@ final class Pages {
   static List<Page> all(Context ctx) {
     return List.of(
         new SystemPage(ctx),
-        new ExtensionsPage(ctx));
+        new ExtensionsPage(ctx),
+        new DiversionsPage(ctx));
   }
 }
