@@ -348,7 +348,7 @@ final class ExtensionsPage extends Page {
     JPanel all = new JPanel(new java.awt.BorderLayout());
     all.add(grid, java.awt.BorderLayout.NORTH);
     lineGrid.setBorder(BorderFactory.createEmptyBorder(0, 8, 8, 8));
-    all.add(lineGrid, java.awt.BorderLayout.CENTER);
+    all.add(lineGrid, java.awt.BorderLayout.WEST);
     return all;
   }
 

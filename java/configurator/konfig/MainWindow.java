@@ -74,7 +74,7 @@ final class MainWindow {
       if (!e.getValueIsAdjusting()) showPage(list.getSelectedIndex());
     });
     JScrollPane left = new JScrollPane(list);
-    left.setPreferredSize(new Dimension(190, 100));
+    left.setPreferredSize(new Dimension(160, 100));
     JLabel listLabel = Texts.label("app.pages", list);
     listLabel.setBorder(BorderFactory.createEmptyBorder(4, 4, 4, 4));
     JPanel side = new JPanel(new BorderLayout());
