@@ -7,9 +7,13 @@ import javax.swing.JComboBox;
 import konfig.Connection;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.MethodOrderer;
+import org.junit.jupiter.api.Order;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.TestMethodOrder;
 
 /** The Extensions page: the line's MSNs, their assignment, names and switches reach the device. */
+@TestMethodOrder(MethodOrderer.OrderAnnotation.class)
 class ExtensionsGuiTest {
   private static Sim sim;
   private static GuiApp g;
@@ -36,6 +40,7 @@ class ExtensionsGuiTest {
   }
 
   @Test
+  @Order(1)
   void lineMsnsAndTheirAssignmentReachTheRegistryAndTheDevice() throws Exception {
     // A number field keeps only digits, as the library's number filter does.
     GuiApp.type("ext.lineMsn.0", "5551001");
@@ -62,6 +67,7 @@ class ExtensionsGuiTest {
   }
 
   @Test
+  @Order(2)
   void namesAndSwitchesAreWrittenOnlyOnApply() throws Exception {
     GuiApp.type("ext.name.2", "Büro");
     toggle("ext.clir.1");
@@ -79,6 +85,7 @@ class ExtensionsGuiTest {
   }
 
   @Test
+  @Order(3)
   void anAnsweringMachineTurnsItsCallWaitingToneOffAndThePageShowsIt() throws Exception {
     // An answering machine rings neither for broadcasts nor with the call-waiting tone.
     toggle("ext.ab.0");
@@ -90,5 +97,18 @@ class ExtensionsGuiTest {
     // The protection was read again after the answering machine changed the same record.
     JCheckBox cwp = GuiApp.find("ext.cwp.0", JCheckBox.class);
     assertEquals(false, GuiApp.onEdt(cwp::isSelected));
+  }
+
+  @Test
+  @Order(9)
+  void withTwoExtensionsTheColumnsOfTheOthersAreHidden() throws Exception {
+    g.page("system");
+    GuiApp.choose("system.extensions", 0);
+    GuiApp.click("system.apply");
+    g.waitIdle();
+    g.page("ext");
+    assertTrue(GuiApp.onEdt(() -> GuiApp.lookup("ext.name.1", javax.swing.JTextField.class) != null));
+    assertTrue(GuiApp.onEdt(() -> GuiApp.lookup("ext.name.2", javax.swing.JTextField.class) == null));
+    assertTrue(GuiApp.onEdt(() -> GuiApp.lookup("ext.clip.3", JCheckBox.class) == null));
   }
 }
