@@ -6,7 +6,6 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import javax.swing.JList;
-import konfig.Connection;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.MethodOrderer;
@@ -18,23 +17,20 @@ import org.junit.jupiter.api.TestMethodOrder;
 @TestMethodOrder(MethodOrderer.OrderAnnotation.class)
 class DiversionsGuiTest {
   private static final List<String> LINE = List.of("5551001", "5551002", "5551003");
+  private static GuiSession session;
   private static Sim sim;
   private static GuiApp g;
 
   @BeforeAll
   static void start() throws Exception {
-    sim = new Sim(1, "--msns", String.join(",", LINE));
-    g = GuiApp.connected(Connection.Model.K200);
-    g.page("div");
+    session = new GuiSession("div", "--msns", String.join(",", LINE));
+    sim = session.sim;
+    g = session.g;
   }
 
   @AfterAll
   static void stop() throws Exception {
-    try {
-      if (g != null) g.close();
-    } finally {
-      sim.close();
-    }
+    if (session != null) session.close();
   }
 
   /** The device's external diversions as "kind msn target". */

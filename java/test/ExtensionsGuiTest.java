@@ -4,7 +4,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import java.util.List;
 import javax.swing.JCheckBox;
 import javax.swing.JComboBox;
-import konfig.Connection;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.MethodOrderer;
@@ -15,23 +14,20 @@ import org.junit.jupiter.api.TestMethodOrder;
 /** The Extensions page: the line's MSNs, their assignment, names and switches reach the device. */
 @TestMethodOrder(MethodOrderer.OrderAnnotation.class)
 class ExtensionsGuiTest {
+  private static GuiSession session;
   private static Sim sim;
   private static GuiApp g;
 
   @BeforeAll
   static void start() throws Exception {
-    sim = new Sim(1);
-    g = GuiApp.connected(Connection.Model.K200);
-    g.page("ext");
+    session = new GuiSession("ext");
+    sim = session.sim;
+    g = session.g;
   }
 
   @AfterAll
   static void stop() throws Exception {
-    try {
-      if (g != null) g.close();
-    } finally {
-      sim.close();
-    }
+    if (session != null) session.close();
   }
 
   private static void toggle(String name) throws Exception {

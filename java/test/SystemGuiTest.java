@@ -8,13 +8,13 @@ import java.util.Arrays;
 import java.util.List;
 import javax.swing.JLabel;
 import javax.swing.JProgressBar;
-import konfig.Connection;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
 
 /** The System page: firmware and music on hold with their progress, saving, factory reset. */
 class SystemGuiTest {
+  private static GuiSession session;
   private static Sim sim;
   private static GuiApp g;
   private static Path dir;
@@ -22,18 +22,14 @@ class SystemGuiTest {
   @BeforeAll
   static void start() throws Exception {
     dir = Files.createDirectories(World.root().resolve("updates"));
-    sim = new Sim(1);
-    g = GuiApp.connected(Connection.Model.K200);
-    g.page("system");
+    session = new GuiSession("system");
+    sim = session.sim;
+    g = session.g;
   }
 
   @AfterAll
   static void stop() throws Exception {
-    try {
-      if (g != null) g.close();
-    } finally {
-      sim.close();
-    }
+    if (session != null) session.close();
   }
 
   /** Records what the progress bar and its text showed whenever the bar started running. */

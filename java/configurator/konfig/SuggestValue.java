@@ -4,8 +4,6 @@ import java.util.List;
 import javax.swing.JComboBox;
 import javax.swing.JComponent;
 import javax.swing.JTextField;
-import javax.swing.event.DocumentEvent;
-import javax.swing.event.DocumentListener;
 
 /**
  * A number typed or chosen from suggestions (an extension's MSN from the
@@ -24,20 +22,7 @@ public final class SuggestValue extends Value<String> {
     editor.setName(name + ".text");
     // The same filter as a number field's, on the combo box's editor.
     TextValue.filter(editor, maxLength, numberMode);
-    editor.getDocument().addDocumentListener(new DocumentListener() {
-      @Override
-      public void insertUpdate(DocumentEvent e) {
-        userChanged();
-      }
-
-      @Override
-      public void removeUpdate(DocumentEvent e) {
-        userChanged();
-      }
-
-      @Override
-      public void changedUpdate(DocumentEvent e) {}
-    });
+    listenTo(editor.getDocument());
   }
 
   /** The numbers offered in the list (an empty entry first, to clear the cell). */

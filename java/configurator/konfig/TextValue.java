@@ -3,8 +3,6 @@ package konfig;
 import java.util.function.Predicate;
 import javax.swing.JComponent;
 import javax.swing.JTextField;
-import javax.swing.event.DocumentEvent;
-import javax.swing.event.DocumentListener;
 import javax.swing.text.AbstractDocument;
 import javax.swing.text.AttributeSet;
 import javax.swing.text.BadLocationException;
@@ -24,20 +22,7 @@ public final class TextValue extends Value<String> {
     this.field = field;
     this.rule = rule;
     filter(field, maxLength, numberMode);
-    field.getDocument().addDocumentListener(new DocumentListener() {
-      @Override
-      public void insertUpdate(DocumentEvent e) {
-        userChanged();
-      }
-
-      @Override
-      public void removeUpdate(DocumentEvent e) {
-        userChanged();
-      }
-
-      @Override
-      public void changedUpdate(DocumentEvent e) {}
-    });
+    listenTo(field.getDocument());
   }
 
   /** Free text of at most `maxLength` characters. */

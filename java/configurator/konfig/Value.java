@@ -105,6 +105,24 @@ public abstract class Value<T> {
     setState(State.UNREAD);
   }
 
+  /** Every edit of `document` (a text field's) counts as the user's change. */
+  protected final void listenTo(javax.swing.text.Document document) {
+    document.addDocumentListener(new javax.swing.event.DocumentListener() {
+      @Override
+      public void insertUpdate(javax.swing.event.DocumentEvent e) {
+        userChanged();
+      }
+
+      @Override
+      public void removeUpdate(javax.swing.event.DocumentEvent e) {
+        userChanged();
+      }
+
+      @Override
+      public void changedUpdate(javax.swing.event.DocumentEvent e) {}
+    });
+  }
+
   /** The widget calls this on every change the user makes. */
   protected final void userChanged() {
     if (quiet) return;
