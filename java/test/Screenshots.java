@@ -5,7 +5,6 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import javax.imageio.ImageIO;
 import javax.swing.JFrame;
-import konfig.Connection;
 
 /**
  * Takes a screenshot of every page of the configurator, at the size of the
@@ -15,8 +14,8 @@ import konfig.Connection;
 public final class Screenshots {
   public static void main(String[] args) throws Exception {
     Path out = Files.createDirectories(Path.of(args[0]));
-    try (Sim sim = new Sim(1)) {
-      GuiApp g = GuiApp.connected(Connection.Model.K200);
+    try (GuiSession session = new GuiSession("system")) {
+      GuiApp g = session.g;
       JFrame frame = GuiApp.find("main", JFrame.class);
       Rectangle screen = GuiApp.onEdt(() -> frame.getGraphicsConfiguration().getBounds());
       GuiApp.run(() -> {
@@ -34,7 +33,6 @@ public final class Screenshots {
         ImageIO.write(shot, "png", file.toFile());
         System.out.println(file);
       }
-      g.close();
     }
     System.exit(0);
   }
