@@ -13,6 +13,7 @@ final class EdtWatchdog {
   private final Thread watcher;
   private volatile boolean running = true;
   private volatile long worstNanos;
+  private volatile String worstWhere = "";  // the event dispatch thread's top frames then
   private final List<String> libraryBlocks = new ArrayList<>();
   private Thread edt;
 
@@ -28,28 +29,36 @@ final class EdtWatchdog {
       AtomicBoolean ran = new AtomicBoolean();
       long posted = System.nanoTime();
       EventQueue.invokeLater(() -> ran.set(true));
+      String where = "";
       while (!ran.get() && running) {
-        sample();
+        where = sample();
         pause(2);
       }
       long took = System.nanoTime() - posted;
-      if (took > worstNanos) worstNanos = took;
+      if (took > worstNanos) {
+        worstNanos = took;
+        worstWhere = where;
+      }
       pause(10);
     }
   }
 
-  private void sample() {
+  /** Records a library block; returns the top frames of the event dispatch thread. */
+  private String sample() {
     Thread t = edt;
-    if (t == null) return;
+    if (t == null) return "";
     StackTraceElement[] stack = t.getStackTrace();
     for (StackTraceElement e : stack) {
       if (e.getClassName().equals("NbCapi") && e.isNativeMethod()) {
         synchronized (libraryBlocks) {
           libraryBlocks.add(e.getMethodName());
         }
-        return;
+        break;
       }
     }
+    StringBuilder top = new StringBuilder();
+    for (int i = 0; i < Math.min(4, stack.length); i++) top.append(" < ").append(stack[i]);
+    return top.toString();
   }
 
   private static void pause(long ms) {
@@ -65,6 +74,11 @@ final class EdtWatchdog {
     running = false;
     watcher.join(5000);
     return worstNanos / 1_000_000L;
+  }
+
+  /** Where the event dispatch thread was during the worst delay. */
+  String worstWhere() {
+    return worstWhere;
   }
 
   /** The library methods the event dispatch thread was found in (none, if all is well). */

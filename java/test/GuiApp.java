@@ -142,14 +142,31 @@ final class GuiApp implements AutoCloseable {
   }
 
   private static Component search(Component c, String name) {
-    if (name.equals(c.getName()) && c.isShowing()) return c;
+    return search(c, name, true);
+  }
+
+  private static Component search(Component c, String name, boolean showing) {
+    if (name.equals(c.getName()) && (!showing || c.isShowing())) return c;
     if (c instanceof Container) {
       for (Component child : ((Container) c).getComponents()) {
-        Component f = search(child, name);
+        Component f = search(child, name, showing);
         if (f != null) return f;
       }
     }
     return null;
+  }
+
+  /** The component named `name` in a showing window, whether it shows itself or not. */
+  static <T extends Component> T hidden(String name, Class<T> type) throws Exception {
+    return onEdt(() -> {
+      for (Window w : Window.getWindows()) {
+        if (!w.isShowing()) continue;
+        Component c = search(w, name, false);
+        if (type.isInstance(c)) return type.cast(c);
+      }
+      fail("no component " + name);
+      return null;
+    });
   }
 
   /** Waits until the component named `name` shows, and returns it. */
@@ -158,11 +175,16 @@ final class GuiApp implements AutoCloseable {
     return onEdt(() -> lookup(name, type));
   }
 
-  /** Clicks the button named `name` once it is enabled. */
+  /**
+   * Clicks the button named `name` once it is enabled. The click is queued, not
+   * waited for: a button may open a modal dialog, which returns only when the
+   * test has answered it. Later calls of this class see its effects, as they
+   * run on the event dispatch thread after it.
+   */
   static void click(String name) throws Exception {
     AbstractButton b = find(name, AbstractButton.class);
     waitFor(name + " enabled", b::isEnabled);
-    run(b::doClick);
+    SwingUtilities.invokeLater(b::doClick);
   }
 
   /** Clicks the button named `name` without waiting for its action: for one that asks (a modal question). */
@@ -221,7 +243,7 @@ final class GuiApp implements AutoCloseable {
       String label = UIManager.getString(buttonKey, pane.getLocale());
       AbstractButton b = button(pane, label);
       if (b == null) fail("no button " + label + " in " + name);
-      b.doClick();
+      SwingUtilities.invokeLater(b::doClick);
     });
   }
 
@@ -236,6 +258,13 @@ final class GuiApp implements AutoCloseable {
       }
     }
     return null;
+  }
+
+  /** The text of the question dialog named `name`, once it shows. */
+  static String questionText(String name) throws Exception {
+    waitFor("the question " + name, () -> question(name) != null);
+    return onEdt(() -> String.valueOf(
+        ((JOptionPane) search(question(name), JOptionPane.class)).getMessage()));
   }
 
   private static JDialog question(String name) {
@@ -270,7 +299,8 @@ final class GuiApp implements AutoCloseable {
   void closed() throws Exception {
     assertTrue(app.awaitClosed(SECONDS), "Exit did not end");
     long worst = watchdog.stop();
-    System.out.println("EDT watchdog: worst delay of the event queue " + worst + " ms");
+    System.out.println("EDT watchdog: worst delay of the event queue " + worst + " ms, in"
+        + watchdog.worstWhere());
     assertEquals(java.util.List.of(), watchdog.libraryBlocks(),
         "the event dispatch thread waited in the library");
   }

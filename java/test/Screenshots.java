@@ -7,7 +7,6 @@ import javax.imageio.ImageIO;
 import java.util.Map;
 import javax.swing.JFrame;
 import javax.swing.JTable;
-import konfig.Connection;
 
 /**
  * Takes a screenshot of every page of the configurator, at the size of the
@@ -17,15 +16,15 @@ import konfig.Connection;
 public final class Screenshots {
   public static void main(String[] args) throws Exception {
     Path out = Files.createDirectories(Path.of(args[0]));
-    try (Sim sim = new Sim(1)) {
-      GuiApp g = GuiApp.connected(Connection.Model.K200);
+    try (GuiSession session = new GuiSession("system")) {
+      GuiApp g = session.g;
       JFrame frame = GuiApp.find("main", JFrame.class);
       Rectangle screen = GuiApp.onEdt(() -> frame.getGraphicsConfiguration().getBounds());
       GuiApp.run(() -> {
         frame.setBounds(screen);
         frame.validate();
       });
-      Map<String, Integer> rows = fillTables(sim, g);
+      Map<String, Integer> rows = fillTables(session.sim, g);
       Robot robot = new Robot();
       for (String key : g.app.pageKeys()) {
         g.page(key);
@@ -41,7 +40,6 @@ public final class Screenshots {
         ImageIO.write(shot, "png", file.toFile());
         System.out.println(file);
       }
-      g.close();
     }
     System.exit(0);
   }

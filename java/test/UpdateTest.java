@@ -2,13 +2,8 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import java.io.ByteArrayOutputStream;
-import java.nio.ByteBuffer;
-import java.nio.ByteOrder;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import org.junit.jupiter.api.AfterAll;
@@ -49,52 +44,6 @@ class UpdateTest {
     assertArrayEquals(new int[] {-6, -6}, beforeInit);
   }
 
-  /** One update record: LL AH AL TT data. */
-  private static byte[] record(int address, int type, byte[] data) {
-    byte[] r = new byte[data.length + 4];
-    r[0] = (byte) data.length;
-    r[1] = (byte) (address >> 8);
-    r[2] = (byte) address;
-    r[3] = (byte) type;
-    System.arraycopy(data, 0, r, 4, data.length);
-    return r;
-  }
-
-  /** The text form ":" + hex + checksum + CR LF. */
-  private static String text(byte[] r) {
-    StringBuilder b = new StringBuilder(":");
-    int sum = 0;
-    for (byte x : r) {
-      sum += x & 0xFF;
-      b.append(String.format("%02X", x & 0xFF));
-    }
-    return b.append(String.format("%02X", (256 - sum % 256) % 256)).append("\r\n").toString();
-  }
-
-  /** A firmware block of `n` records of 16 bytes plus the end record. */
-  private static List<byte[]> block(int n, int seed) {
-    List<byte[]> records = new ArrayList<>();
-    for (int i = 0; i < n; i++) {
-      byte[] data = new byte[16];
-      for (int j = 0; j < 16; j++) data[j] = (byte) (seed * 31 + i * 7 + j);
-      records.add(record(i * 16, 0, data));
-    }
-    records.add(record(0, 1, new byte[0]));
-    return records;
-  }
-
-  private static Path updateFile(String name, String type, String version, List<List<byte[]>> blocks)
-      throws Exception {
-    StringBuilder b = new StringBuilder(";" + type + "\r\n;" + version + "\r\n");
-    for (List<byte[]> block : blocks) {
-      for (byte[] r : block) b.append(text(r));
-      b.append(";block\r\n");
-    }
-    Path p = dir.resolve(name);
-    Files.writeString(p, b.toString(), StandardCharsets.US_ASCII);
-    return p;
-  }
-
   /** FNV-1a of a block's binary records, as the simulator digests them. */
   private static String fnv(List<byte[]> records) {
     long h = 0xcbf29ce484222325L;
@@ -114,16 +63,16 @@ class UpdateTest {
 
   @Test
   void identUpdateDateiComparesTypeAndVersion() throws Exception {
-    List<List<byte[]>> one = List.of(block(2, 1));
+    List<List<byte[]>> one = List.of(UpdateFiles.block(2, 1));
     Files.writeString(dir.resolve("broken.hex"), ";K200\r\n;290332\r\n:0201000011229C\r\n;block\r\n");
     Files.createDirectories(dir.resolve("folder.hex"));
     // {case, file, device version, result, type name and version text for info}
     Object[][] cases = {
-      {"newer", updateFile("a.hex", "K200", "290332", one), "29.03.31", 1, "K200", "29.03.32."},
-      {"same", updateFile("b.hex", "K200", "290332", one), "29.03.32", 0, "K200", "29.03.32."},
-      {"older", updateFile("c.hex", "K200", "290332", one), "29.04.01", -1, "K200", "29.03.32."},
-      {"major counts most", updateFile("d.hex", "K200", "300101", one), "29.99.99", 1, "K200", "30.01.01."},
-      {"other device type", updateFile("e.hex", "Merak Duo SE", "290332", one), "29.03.31", -2},
+      {"newer", UpdateFiles.updateFile(dir, "a.hex", "K200", "290332", one), "29.03.31", 1, "K200", "29.03.32."},
+      {"same", UpdateFiles.updateFile(dir, "b.hex", "K200", "290332", one), "29.03.32", 0, "K200", "29.03.32."},
+      {"older", UpdateFiles.updateFile(dir, "c.hex", "K200", "290332", one), "29.04.01", -1, "K200", "29.03.32."},
+      {"major counts most", UpdateFiles.updateFile(dir, "d.hex", "K200", "300101", one), "29.99.99", 1, "K200", "30.01.01."},
+      {"other device type", UpdateFiles.updateFile(dir, "e.hex", "Merak Duo SE", "290332", one), "29.03.31", -2},
       {"bad checksum", dir.resolve("broken.hex"), "29.03.31", -4},
       {"a folder", dir.resolve("folder.hex"), "29.03.31", -5},
       {"no file", dir.resolve("missing.hex"), "29.03.31", -6},
@@ -153,8 +102,8 @@ class UpdateTest {
   @Test
   void firmwareUpdateSendsEveryBlockAndWaitsForTheDevice() throws Exception {
     identify("29.03.31");
-    List<List<byte[]>> blocks = List.of(block(12, 2), block(5, 3));
-    Path file = updateFile("fw.hex", "K200", "290332", blocks);
+    List<List<byte[]>> blocks = List.of(UpdateFiles.block(12, 2), UpdateFiles.block(5, 3));
+    Path file = UpdateFiles.updateFile(dir, "fw.hex", "K200", "290332", blocks);
     long before = updates();
     long restarts = sim.counter("restarts");
     int seconds = nb.Update(file.toString(), 1);
@@ -198,24 +147,6 @@ class UpdateTest {
     assertEquals(before, updates(), "nothing reached the device");
   }
 
-  /** A 16-bit mono PCM wave of a 440 Hz tone. */
-  private static Path wave(String name, int rate, double seconds) throws Exception {
-    int n = (int) (rate * seconds);
-    ByteBuffer data = ByteBuffer.allocate(n * 2).order(ByteOrder.LITTLE_ENDIAN);
-    for (int i = 0; i < n; i++) data.putShort((short) (12000 * Math.sin(2 * Math.PI * 440 * i / rate)));
-    ByteBuffer h = ByteBuffer.allocate(44).order(ByteOrder.LITTLE_ENDIAN);
-    h.put("RIFF".getBytes(StandardCharsets.US_ASCII)).putInt(36 + n * 2);
-    h.put("WAVEfmt ".getBytes(StandardCharsets.US_ASCII)).putInt(16).putShort((short) 1).putShort((short) 1);
-    h.putInt(rate).putInt(rate * 2).putShort((short) 2).putShort((short) 16);
-    h.put("data".getBytes(StandardCharsets.US_ASCII)).putInt(n * 2);
-    ByteArrayOutputStream out = new ByteArrayOutputStream();
-    out.write(h.array());
-    out.write(data.array());
-    Path p = dir.resolve(name);
-    Files.write(p, out.toByteArray());
-    return p;
-  }
-
   /** Offset in the block of A-law sample i: 259 per record, after its 4-byte header. */
   private static int sampleOffset(int i) {
     return 259 * (i / 255) + 4 + i % 255;
@@ -230,7 +161,7 @@ class UpdateTest {
 
   @Test
   void musicOnHoldFlagsChooseRateAndTypeMarker() throws Exception {
-    Path tone = wave("tone.wav", 8000, 1.0);
+    Path tone = UpdateFiles.wave(dir, "tone.wav", 8000, 1.0);
     Path moh = World.dataFolder(MODEL).resolve("MOH.dat");
     // {flags, samples expected (one second), type marker bytes 4..7}
     int[][] cases = {
@@ -264,7 +195,7 @@ class UpdateTest {
 
   @Test
   void aLongWaveFillsTheWholeBlock() throws Exception {
-    Path longTone = wave("long.wav", 8000, 9.0);
+    Path longTone = UpdateFiles.wave(dir, "long.wav", 8000, 9.0);
     Path moh = World.dataFolder(MODEL).resolve("MOH.dat");
     assertTrue(nb.Update(longTone.toString(), 5) >= 2);
     byte[] block = Files.readAllBytes(moh);

@@ -83,6 +83,11 @@ public final class Connection {
     listeners.add(r);
   }
 
+  /** The device's settings changed behind the pages' backs (a factory reset): they read anew. */
+  public void settingsChanged() {
+    listeners.forEach(Runnable::run);
+  }
+
   /** Shows the connect window and looks for the device with the model shown there. */
   public void searchAgain() {
     if (dialog == null) dialog = new ConnectDialog(ctx.frame(), this);

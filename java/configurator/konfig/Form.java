@@ -28,10 +28,12 @@ public final class Form {
     row++;
   }
 
-  /** A label (its mnemonic focuses the first widget) and the widgets, left to right. */
-  public void row(String key, JComponent... widgets) {
-    panel.add(Texts.label(key, widgets.length > 0 ? widgets[0] : null), at(0));
+  /** A label (its mnemonic focuses the first widget) and the widgets, left to right; the label. */
+  public JLabel row(String key, JComponent... widgets) {
+    JLabel label = Texts.label(key, widgets.length > 0 ? focusable(widgets[0]) : null);
+    panel.add(label, at(0));
     cells(widgets);
+    return label;
   }
 
   /** A row led by a component the page made (a label of a number, a check box). */
@@ -56,6 +58,21 @@ public final class Form {
     c.fill = GridBagConstraints.HORIZONTAL;
     panel.add(widget, c);
     row++;
+  }
+
+  /** The widget a label's mnemonic focuses: in a {@link #line}, its first one. */
+  static JComponent focusable(JComponent w) {
+    if (w instanceof JPanel && w.getComponentCount() > 0 && w.getComponent(0) instanceof JComponent) {
+      return (JComponent) w.getComponent(0);
+    }
+    return w;
+  }
+
+  /** Widgets side by side in one cell (a file name with its buttons). */
+  public static JPanel line(JComponent... widgets) {
+    JPanel p = new JPanel(new java.awt.FlowLayout(java.awt.FlowLayout.LEFT, 4, 0));
+    for (JComponent w : widgets) p.add(w);
+    return p;
   }
 
   private GridBagConstraints at(int column) {

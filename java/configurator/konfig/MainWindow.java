@@ -74,7 +74,7 @@ final class MainWindow {
       if (!e.getValueIsAdjusting()) showPage(list.getSelectedIndex());
     });
     JScrollPane left = new JScrollPane(list);
-    left.setPreferredSize(new Dimension(190, 100));
+    left.setPreferredSize(new Dimension(160, 100));
     JLabel listLabel = Texts.label("app.pages", list);
     listLabel.setBorder(BorderFactory.createEmptyBorder(4, 4, 4, 4));
     JPanel side = new JPanel(new BorderLayout());
@@ -129,9 +129,14 @@ final class MainWindow {
           BorderFactory.createLineBorder(Color.GRAY), BorderFactory.createEmptyBorder(1, 4, 1, 4)));
       legend.add(l);
     }
-    JPanel left = new JPanel(new FlowLayout(FlowLayout.LEFT, 6, 0));
+    // One line that never wraps: a long job's text is cut at the legend, not pushed below.
+    JPanel left = new JPanel();
+    left.setLayout(new javax.swing.BoxLayout(left, javax.swing.BoxLayout.X_AXIS));
     left.add(connection);
+    left.add(javax.swing.Box.createHorizontalStrut(12));
+    busyBar.setMaximumSize(new Dimension(100, 14));
     left.add(busyBar);
+    left.add(javax.swing.Box.createHorizontalStrut(6));
     left.add(busy);
     JPanel line = new JPanel(new BorderLayout());
     line.setBorder(BorderFactory.createEmptyBorder(3, 2, 3, 2));

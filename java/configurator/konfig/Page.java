@@ -213,6 +213,13 @@ public abstract class Page {
     updateButtons();
   }
 
+  /** Reads one group again (one that a write of another group has changed on the device). */
+  protected final void reread(Group g) {
+    ctx.worker().run(Texts.format("busy.read", g.what()), g::read, rc -> {
+      if (g.readOk(rc)) g.show();
+    });
+  }
+
   /** Writes the groups holding edited values, each with its entry point. */
   public final void apply() {
     List<Group> edited = new ArrayList<>();

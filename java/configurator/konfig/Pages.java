@@ -10,6 +10,8 @@ final class Pages {
   static List<Page> all(Context ctx) {
     return List.of(
         new SystemPage(ctx),
+        new ExtensionsPage(ctx),
+        new DiversionsPage(ctx),
         new SpeedDialPage(ctx),
         new QuietTimePage(ctx),
         new ChargesPage(ctx),

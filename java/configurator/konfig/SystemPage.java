@@ -1,18 +1,55 @@
 package konfig;
 
 import java.awt.GridBagLayout;
+import java.io.File;
 import javax.swing.BorderFactory;
+import javax.swing.JButton;
+import javax.swing.JComboBox;
 import javax.swing.JComponent;
+import javax.swing.JDialog;
+import javax.swing.JFileChooser;
+import javax.swing.JLabel;
+import javax.swing.JOptionPane;
 import javax.swing.JPanel;
+import javax.swing.JProgressBar;
+import javax.swing.JTextField;
+import javax.swing.Timer;
+import javax.swing.filechooser.FileNameExtensionFilter;
 
 /**
  * The telephone system itself: its identity, the number of extensions the
- * configurator works with, firmware and music on hold, factory reset and
- * saving the settings.
+ * configurator works with, firmware and music on hold (with progress and the
+ * time taken), factory reset and saving the settings.
  */
 final class SystemPage extends Page {
+  private final Identity identity = new Identity();
+  private final JTextField firmwareFile = fileField("system.firmwareFile");
+  private final JTextField mohFile = fileField("system.mohFile");
+  private final JComboBox<String> mohRate =
+      new JComboBox<>(new String[] {Texts.get("system.moh8"), Texts.get("system.moh4")});
+  private final JButton firmwareLoad = Texts.button("system.firmwareLoad", "system.firmwareLoad");
+  private final JButton mohLoad = Texts.button("system.mohLoad", "system.mohLoad");
+  private final JButton save = Texts.button("system.save", "system.save");
+  private final JButton reset = Texts.button("system.reset", "system.reset");
+  private final JProgressBar progress = new JProgressBar();
+  private final JLabel progressText = new JLabel(" ");
+  private final Timer clock = new Timer(500, e -> showElapsed());
+  private String running;
+  private String resultAfterRead;
+  private long startedAt;
+
   SystemPage(Context ctx) {
     super(ctx, "system");
+    mohRate.setName("system.mohRate");
+    progress.setName("system.progress");
+    progressText.setName("system.progressText");
+    progress.setVisible(false);
+  }
+
+  private static JTextField fileField(String name) {
+    JTextField f = new JTextField(26);
+    f.setName(name);
+    return f;
   }
 
   /** Who the device is (Ident): read only. */
@@ -24,7 +61,7 @@ final class SystemPage extends Page {
       super("system.identity");
       String[] names = {"type", "subtype", "lastUpdate", "version", "date", "updateFile"};
       for (int i = 0; i < 6; i++) {
-        shown[i] = add(TextValue.text("system." + names[i], 24, 260));
+        shown[i] = add(TextValue.text("system." + names[i], 32, 260));
         shown[i].field().setEditable(false);
       }
     }
@@ -52,6 +89,14 @@ final class SystemPage extends Page {
     @Override
     protected boolean writable() {
       return false;
+    }
+
+    String type() {
+      return shown[0].shown();
+    }
+
+    String version() {
+      return shown[3].shown();
     }
   }
 
@@ -94,7 +139,7 @@ final class SystemPage extends Page {
 
   @Override
   protected JComponent content() {
-    Identity id = group(new Identity());
+    group(identity);
     Extensions ext = group(new Extensions());
     JPanel p = new JPanel(new GridBagLayout());
     p.setBorder(BorderFactory.createEmptyBorder(8, 8, 8, 8));
@@ -102,9 +147,149 @@ final class SystemPage extends Page {
     f.heading("system.identity");
     String[] keys = {"system.type", "system.subtype", "system.lastUpdate", "system.version",
                      "system.date", "system.updateFile"};
-    for (int i = 0; i < 6; i++) f.row(keys[i], id.shown[i].widget());
+    for (int i = 0; i < 6; i++) f.row(keys[i], identity.shown[i].widget());
     f.heading("system.extensionsGroup");
     f.row("system.extensions", ext.count.widget());
+
+    f.heading("system.firmware");
+    f.row("system.firmwareFileLabel", Form.line(firmwareFile,
+        browse("system.firmwareBrowse", firmwareFile, null), firmwareLoad));
+    f.heading("system.moh");
+    f.row("system.mohFileLabel", Form.line(mohFile, browse("system.mohBrowse", mohFile, "wav"),
+        mohLoad));
+    f.row("system.mohRateLabel", mohRate);
+    f.cells(Form.line(progress, progressText));
+
+    f.heading("system.settings");
+    f.wide(Form.line(save, reset));
+
+    firmwareLoad.addActionListener(e -> checkFirmware());
+    mohLoad.addActionListener(e -> loadMusicOnHold());
+    save.addActionListener(e -> saveSettings());
+    reset.addActionListener(e -> factoryReset());
     return p;
+  }
+
+  @Override
+  protected void afterRead() {
+    if (resultAfterRead != null) setStatus(resultAfterRead);
+    resultAfterRead = null;
+  }
+
+  private JButton browse(String key, JTextField target, String extension) {
+    JButton b = Texts.button(key, key);
+    b.addActionListener(e -> {
+      JFileChooser chooser = new JFileChooser(target.getText().isEmpty() ? null
+          : new File(target.getText()).getParentFile());
+      if (extension != null) {
+        chooser.setFileFilter(new FileNameExtensionFilter(Texts.get(key + ".filter"), extension));
+      }
+      if (chooser.showOpenDialog(ctx.frame()) == JFileChooser.APPROVE_OPTION) {
+        target.setText(chooser.getSelectedFile().getPath());
+      }
+    });
+    return b;
+  }
+
+  /** Checks the update file against the device, then asks before loading it. */
+  private void checkFirmware() {
+    String path = firmwareFile.getText().trim();
+    if (path.isEmpty()) {
+      setStatus(Texts.get("system.noFile"));
+      return;
+    }
+    String[] info = new String[5];
+    ctx.worker().run(Texts.get("system.checking"), d -> d.IdentUpdateDatei(path, info), rc -> {
+      if (rc < -1) {
+        setStatus(rc == -2 ? Texts.format("system.update.-2", identity.type())
+            : Texts.format("system.update." + rc, path));
+        return;
+      }
+      String question = Texts.format("system.updateQuestion", info[0], info[3],
+          identity.type(), identity.version(), Texts.get("system.compare." + rc));
+      if (ask("system.updateConfirm", question, rc >= 0 ? JOptionPane.QUESTION_MESSAGE
+          : JOptionPane.WARNING_MESSAGE)) {
+        runUpdate(Texts.get("system.loadingFirmware"), path, 1);
+      }
+    });
+  }
+
+  private void loadMusicOnHold() {
+    String path = mohFile.getText().trim();
+    if (path.isEmpty()) {
+      setStatus(Texts.get("system.noFile"));
+      return;
+    }
+    // 5: music on hold at 8 kHz; 105: at 4 kHz.
+    runUpdate(Texts.get("system.loadingMoh"), path, mohRate.getSelectedIndex() == 1 ? 105 : 5);
+  }
+
+  /** Update blocks the worker for the whole transfer; the bar and the time taken show it runs. */
+  private void runUpdate(String what, String path, int flags) {
+    startProgress(what);
+    ctx.worker().run(what, d -> d.Update(path, flags), rc -> {
+      stopProgress();
+      if (rc >= 2) {
+        setStatus(Texts.format(flags == 1 ? "system.firmwareDone" : "system.mohDone", rc));
+        if (flags == 1) {
+          // The identity names the file just loaded; the result stays in the status line.
+          resultAfterRead = Texts.format("system.firmwareDone", rc);
+          reload();
+        }
+      } else {
+        setStatus(Texts.get(rc == -2 ? "system.mohUnreadable" : "system.updateFailed"));
+      }
+    });
+  }
+
+  private void saveSettings() {
+    ctx.worker().run(Texts.get("system.saving"), Device::SaveAllSettings,
+        rc -> setStatus(Texts.get(rc == 0 ? "system.saved"
+            : rc == -2 ? "system.savedUnconfirmed" : "system.saveFailed")));
+  }
+
+  private void factoryReset() {
+    if (!ask("system.resetConfirm", Texts.get("system.resetQuestion"), JOptionPane.WARNING_MESSAGE)) {
+      return;
+    }
+    ctx.worker().run(Texts.get("system.resetting"), Device::WerksEinstellungen, rc -> {
+      ctx.connection().settingsChanged();
+      setStatus(Texts.get("system.resetDone"));
+    });
+  }
+
+  /** A yes/no question in a dialog named `name`. */
+  private boolean ask(String name, String text, int type) {
+    JOptionPane pane = new JOptionPane("<html><body style='width: 360px'>" + text + "</body></html>",
+        type, JOptionPane.YES_NO_OPTION);
+    JDialog d = pane.createDialog(ctx.frame(), Texts.get(name));
+    d.setName(name);
+    d.setVisible(true);
+    d.dispose();
+    return Integer.valueOf(JOptionPane.YES_OPTION).equals(pane.getValue());
+  }
+
+  private void startProgress(String what) {
+    running = what;
+    startedAt = System.nanoTime();
+    for (JButton b : new JButton[] {firmwareLoad, mohLoad, save, reset}) b.setEnabled(false);
+    showElapsed();
+    progress.setVisible(true);
+    progress.setIndeterminate(true);
+    clock.start();
+    setStatus(what);
+  }
+
+  private void stopProgress() {
+    clock.stop();
+    progress.setIndeterminate(false);
+    progress.setVisible(false);
+    progressText.setText(" ");
+    for (JButton b : new JButton[] {firmwareLoad, mohLoad, save, reset}) b.setEnabled(true);
+  }
+
+  private void showElapsed() {
+    long s = (System.nanoTime() - startedAt) / 1_000_000_000L;
+    progressText.setText(Texts.format("system.elapsed", running, String.format("%d:%02d", s / 60, s % 60)));
   }
 }

@@ -21,7 +21,7 @@ public final class TextValue extends Value<String> {
   private TextValue(JTextField field, int maxLength, int numberMode, Predicate<String> rule) {
     this.field = field;
     this.rule = rule;
-    ((AbstractDocument) field.getDocument()).setDocumentFilter(new Filter(maxLength, numberMode));
+    filter(field, maxLength, numberMode);
     watchText(field.getDocument());
   }
 
@@ -47,6 +47,11 @@ public final class TextValue extends Value<String> {
 
   static boolean isTime(String s) {
     return s.matches("([01][0-9]|2[0-3]):[0-5][0-9]");
+  }
+
+  /** Keeps at most `maxLength` characters in `field`, and for a mode of 0 or more only a number. */
+  static void filter(JTextField field, int maxLength, int numberMode) {
+    ((AbstractDocument) field.getDocument()).setDocumentFilter(new Filter(maxLength, numberMode));
   }
 
   private static JTextField named(String name, int columns) {

@@ -45,6 +45,11 @@ public abstract class Value<T> {
   /** The widget the value is shown in. */
   public abstract JComponent widget();
 
+  /** The component whose colour shows the state: the widget itself unless said otherwise. */
+  protected JComponent coloured() {
+    return widget();
+  }
+
   /** What the widget shows now. */
   public abstract T shown();
 
@@ -67,6 +72,17 @@ public abstract class Value<T> {
   /** Called on every change of state or validity. */
   public void addListener(Runnable r) {
     listeners.add(r);
+  }
+
+  /** Runs `r`, which changes the widget without the user, without changing the state. */
+  protected final void quietly(Runnable r) {
+    boolean was = quiet;
+    quiet = true;
+    try {
+      r.run();
+    } finally {
+      quiet = was;
+    }
   }
 
   /** The device's value, just read. */
@@ -128,7 +144,7 @@ public abstract class Value<T> {
   }
 
   private void repaintState() {
-    JComponent w = widget();
+    JComponent w = coloured();
     if (normal == null) normal = w.getBackground();
     Color c = !valid() ? INVALID : state.colour;
     w.setBackground(c != null ? c : normal);

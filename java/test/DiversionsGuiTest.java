@@ -1,0 +1,120 @@
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Map;
+import javax.swing.JList;
+import org.junit.jupiter.api.AfterAll;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.MethodOrderer;
+import org.junit.jupiter.api.Order;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.TestMethodOrder;
+
+/** The Diversions page: internal and external diversions, and the MSN detection wizard. */
+@TestMethodOrder(MethodOrderer.OrderAnnotation.class)
+class DiversionsGuiTest {
+  private static final List<String> LINE = List.of("5551001", "5551002", "5551003");
+  private static GuiSession session;
+  private static Sim sim;
+  private static GuiApp g;
+
+  @BeforeAll
+  static void start() throws Exception {
+    session = new GuiSession("div", "--msns", String.join(",", LINE));
+    sim = session.sim;
+    g = session.g;
+  }
+
+  @AfterAll
+  static void stop() throws Exception {
+    if (session != null) session.close();
+  }
+
+  /** The device's external diversions as "kind msn target". */
+  private static List<String> external() throws Exception {
+    List<String> r = new ArrayList<>();
+    for (Object o : Json.list(sim.state(), "records", "externaldiversion")) {
+      Map<?, ?> m = (Map<?, ?>) o;
+      r.add(m.get("Kind") + " " + m.get("ExtServedNumber") + " " + m.get("ExtDivertNumber"));
+    }
+    r.sort(null);
+    return r;
+  }
+
+  @Test
+  @Order(1)
+  void internalAndExternalDiversionsReachTheDevice() throws Exception {
+    GuiApp.type("div.int.number.1", "22");
+    GuiApp.type("div.int.type.1", "3");
+    GuiApp.type("div.ext.msn.0.text", "5551002");
+    GuiApp.type("div.ext.target.0", "0172 555-01");
+    GuiApp.choose("div.ext.kind.0", 2);  // when busy: the device's kind 1
+    GuiApp.click("div.apply");
+    g.waitIdle();
+    Object divert = sim.record("divertdata");
+    assertEquals("22", ((List<?>) Json.at(divert, "DivertNumber")).get(1));
+    assertEquals(3L, ((List<?>) Json.at(divert, "DivertType")).get(1));
+    assertEquals(List.of("1 5551002 017255501"), external());
+    // Read back from the device's reports, the entry is the same.
+    GuiApp.click("div.reload");
+    g.waitIdle();
+    assertEquals("5551002", GuiApp.text("div.ext.msn.0.text"));
+    assertEquals("017255501", GuiApp.text("div.ext.target.0"));
+  }
+
+  private static List<String> found() throws Exception {
+    JList<?> list = GuiApp.find("detect.found", JList.class);
+    return GuiApp.onEdt(() -> {
+      List<String> r = new ArrayList<>();
+      for (int i = 0; i < list.getModel().getSize(); i++) r.add((String) list.getModel().getElementAt(i));
+      r.sort(null);
+      return r;
+    });
+  }
+
+  @Test
+  @Order(2)
+  void detectionFindsTheLinesMsnsAndCancelRestoresTheDiversions() throws Exception {
+    List<String> before = external();
+    GuiApp.click("div.detect");
+    GuiApp.click("detect.start");
+    GuiApp.waitFor("the line's MSNs in the list", () -> {
+      JList<?> l = GuiApp.lookup("detect.found", JList.class);
+      return l != null && l.getModel().getSize() == LINE.size();
+    });
+    assertEquals(LINE, found());
+    GuiApp.click("detect.cancel");
+    GuiApp.waitFor("the wizard to close", () -> GuiApp.lookup("detect", javax.swing.JDialog.class) == null);
+    g.waitIdle();
+    assertEquals(before, external(), "the saved diversions are set again");
+    assertFalse(World.read(World.userHive()).contains("\"MSN00\"=\"555"), "cancel keeps no MSN");
+  }
+
+  @Test
+  @Order(3)
+  void finishingTheDetectionTakesTheMsnsFoundAsTheLinesList() throws Exception {
+    GuiApp.click("div.detect");
+    GuiApp.click("detect.start");
+    GuiApp.waitFor("the line's MSNs in the list", () -> {
+      JList<?> l = GuiApp.lookup("detect.found", JList.class);
+      return l != null && l.getModel().getSize() == LINE.size();
+    });
+    GuiApp.click("detect.finish");
+    GuiApp.waitFor("the wizard to close", () -> GuiApp.lookup("detect", javax.swing.JDialog.class) == null);
+    g.waitIdle();
+    String hive = World.read(World.userHive());
+    List<String> stored = new ArrayList<>();
+    for (int i = 0; i < 3; i++) {
+      java.util.regex.Matcher m =
+          java.util.regex.Pattern.compile("\"MSN0" + i + "\"=\"(\\d+)\"").matcher(hive);
+      assertTrue(m.find(), hive);
+      stored.add(m.group(1));
+    }
+    stored.sort(null);
+    assertEquals(LINE, stored);
+    assertEquals(List.of("1 5551002 017255501"), external());
+  }
+}
