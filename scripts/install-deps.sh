@@ -7,8 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  default-jdk-headless default-jdk junit5
-  xvfb xauth fonts-dejavu-core
+  default-jdk-headless junit5
   libsndfile1-dev libsoxr-dev
   libcapi20-dev libcapi20-3
   python3 python3-dbfread python3-dbf
@@ -18,7 +17,7 @@ packages=(
   # AWT and a virtual display for the windows; xdotool and xwininfo to find
   # and answer the dialogs, import for screenshots, a font to draw them.
   dpkg-dev lintian man-db bash-completion
-  default-jdk xvfb xdotool x11-utils imagemagick fonts-dejavu-core
+  default-jdk xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
 )
 
 missing=()
