@@ -73,8 +73,10 @@ final class MainWindow {
     list.addListSelectionListener(e -> {
       if (!e.getValueIsAdjusting()) showPage(list.getSelectedIndex());
     });
-    JScrollPane left = new JScrollPane(list);
-    left.setPreferredSize(new Dimension(160, 100));
+    // As wide as the longest title, so no page's name is cut.
+    JScrollPane left = new JScrollPane(list,
+        JScrollPane.VERTICAL_SCROLLBAR_AS_NEEDED, JScrollPane.HORIZONTAL_SCROLLBAR_NEVER);
+    left.setPreferredSize(new Dimension(list.getPreferredSize().width + 16, 100));
     JLabel listLabel = Texts.label("app.pages", list);
     listLabel.setBorder(BorderFactory.createEmptyBorder(4, 4, 4, 4));
     JPanel side = new JPanel(new BorderLayout());
