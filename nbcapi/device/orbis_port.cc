@@ -7,7 +7,7 @@
 #include "nbcapi/common/messages.h"
 #include "nbcapi/common/text_codec.h"
 #include "nbcapi/platform/clock.h"
-#include "nbcapi/serial/com_ports.h"
+#include "nbcapi/platform/com_ports.h"
 #include "nbcapi/serial/port_exception.h"
 
 namespace nb {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "nbcapi/common/debug_log.h"
-#include "nbcapi/serial/com_ports.h"
+#include "nbcapi/platform/com_ports.h"
 #include "nbcapi/serial/port_exception.h"
 
 namespace nb {

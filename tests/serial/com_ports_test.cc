@@ -1,4 +1,4 @@
-#include "nbcapi/serial/com_ports.h"
+#include "nbcapi/platform/com_ports.h"
 
 #include <gtest/gtest.h>
 

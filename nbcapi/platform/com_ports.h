@@ -1,4 +1,5 @@
-// Which device a COM number stands for, and how many COM ports there are.
+// Which device a COM number stands for, and how many COM ports there are
+// (on Linux: devices named in the registry, else the UARTs).
 //
 // COM<n> is the device named by the string value "COM<n>" of the key
 // Software\Kemlo\Ports, looked up in the per-user hive first, then in the
