@@ -3,8 +3,9 @@
 #   session_test.sh NBSIM HOST LIBRARY           (Linux: the host runs natively)
 #   session_test.sh --wine NBSIM HOST LIBRARY    (Windows build under Wine)
 # Runs inside a private world (run_in_world.sh). nbsim plays the device on a
-# pseudo-terminal: COM1 of the world, or under Wine the prefix's COM1 (needs
-# WINEPREFIX, a booted prefix whose wineserver this script may restart). At
+# pseudo-terminal: COM1 of the world, or under Wine the test prefix's COM1
+# (tests/support/wine; the mapping restarts its wineserver, so such tests run
+# one at a time). At
 # each "step" of the host this script makes the device act or checks what
 # reached it, then lets the host go on.
 set -euo pipefail
@@ -42,10 +43,10 @@ PY
 
 if [ $wine = 1 ]; then
   winpath() { echo "Z:${1//\//\\}"; }
-  pty=$(readlink -f "$NBCAPI_WORLD/dev/COM1")
-  wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$pty" /f >/dev/null 2>&1
-  wine reg delete 'HKCU\Software\Kemlo' /f >/dev/null 2>&1 || true
-  wineserver -k || true; wineserver -w || true
+  harness=$(cd "$(dirname "$0")/../support/wine" && pwd)
+  source "$harness/env.sh"
+  "$harness/ports.sh" "COM1=$(readlink -f "$NBCAPI_WORLD/dev/COM1")"
+  wine reg delete 'HKCU\Software\Kemlo' /f </dev/null >/dev/null 2>&1 || true
   run_host() { wine "$host" "$(winpath "$(readlink -f "$library")")" "$(winpath "$wave")"; }
   registry_holds() {  # KEY NAME TEXT: the value as regedit exports it
     wine reg export "$1" "$(winpath "$NBCAPI_WORLD/export.reg")" /y >/dev/null 2>&1 &&

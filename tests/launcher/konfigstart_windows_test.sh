@@ -5,10 +5,12 @@
 # FAKE_JAVAW_EXE records its command line and working directory; the fake
 # library has the same bitness BITS (32 or 64) as everything else here. The
 # other bitness is a bare PE header: the launcher only reads the header.
-# Needs WINEPREFIX (a booted prefix) and Xvfb for the message boxes.
+# Runs in the test prefix (tests/support/wine), with Xvfb for the boxes.
 set -euo pipefail
 konfigstart=$(readlink -f "$1"); javaw=$(readlink -f "$2"); library=$(readlink -f "$3"); bits=$4
-: "${WINEPREFIX:?WINEPREFIX must name a booted Wine prefix}"
+harness=$(cd "$(dirname "$0")/../support/wine" && pwd)
+source "$harness/env.sh"
+"$harness/start.sh"
 export WINEDEBUG=-all,+debugstr
 work=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
