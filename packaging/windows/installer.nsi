@@ -49,6 +49,7 @@ Function BitnessOfImage
     StrCpy $0 ""
     Return
   ${EndIf}
+  ; e_lfanew, the header's offset (below 64 KiB in any image we meet)
   FileSeek $1 60 SET
   FileReadByte $1 $2
   FileReadByte $1 $3
@@ -62,13 +63,13 @@ Function BitnessOfImage
   FileReadByte $1 $6  ; machine, high byte
   FileClose $1
   StrCpy $0 ""
-  ${If} $3 == 80
-  ${AndIf} $4 == 69
-    ${If} $5 == 0x4C
-    ${AndIf} $6 == 0x01
+  ${If} $3 = 80
+  ${AndIf} $4 = 69
+    ${If} $5 = 0x4C
+    ${AndIf} $6 = 0x01
       StrCpy $0 "32"
-    ${ElseIf} $5 == 0x64
-    ${AndIf} $6 == 0x86
+    ${ElseIf} $5 = 0x64
+    ${AndIf} $6 = 0x86
       StrCpy $0 "64"
     ${EndIf}
   ${EndIf}

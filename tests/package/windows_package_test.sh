@@ -45,7 +45,9 @@ for bits in 32 64; do
 done
 
 setup=$dir/nbcapi-$version-setup.exe
-install() { wine "$setup" /S "/D=$(winpath "$1")" </dev/null >/dev/null 2>&1; }
+# /D= takes the rest of the command line unquoted, spaces and all, as a user
+# types it; through cmd, since wine would quote an argument with a space.
+install() { wine cmd /c "$(winpath "$setup") /S /D=$(winpath "$1")" </dev/null >/dev/null 2>&1; }
 uninstall() {
   wine "$1/NbCapi-uninstall.exe" /S </dev/null >/dev/null 2>&1 || return 1
   # The uninstaller runs from a copy in the temporary folder and removes
