@@ -175,7 +175,9 @@ public class NbCapi {
   // Updates. A null path counts as an empty one. IdentUpdateDatei gives -7
   // (not -4, which means "not a valid update file") for an info array that is
   // null or shorter than 5, and -6 before InitPort. Update gives -6 before
-  // InitPort.
+  // InitPort, and -2 for a music-on-hold file that cannot be read or holds no
+  // sound (not a wave file, no samples, a damaged file the user chose not to
+  // load): nothing is sent then, not even a block of silence.
   public native int IdentUpdateDatei(String path, String[] info);
   public native int Update(String path, int flags);
 
