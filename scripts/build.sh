@@ -5,6 +5,8 @@
 #   asan  clang with AddressSanitizer, UndefinedBehaviorSanitizer, the fuzz
 #         targets and -Wthread-safety
 #   tsan  clang with ThreadSanitizer; only the threaded tests
+# NB_CONFIGURE_OPTIONS: further CMake options for the first configure (for
+# example "-DBUILD_TESTING=OFF" for a build of only what is shipped).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:?usage: scripts/build.sh gcc|asan|tsan}
@@ -23,6 +25,7 @@ case "$kind" in
   *) echo "unknown build kind $kind" >&2; exit 2 ;;
 esac
 if [ ! -f "build/$kind/build.ninja" ]; then
-  cmake -S . -B "build/$kind" -G Ninja "${opts[@]}"
+  # shellcheck disable=SC2086  # several options in one variable
+  cmake -S . -B "build/$kind" -G Ninja "${opts[@]}" ${NB_CONFIGURE_OPTIONS:-}
 fi
 cmake --build "build/$kind" -j "$jobs"
