@@ -30,7 +30,10 @@ import javax.swing.SwingUtilities;
  * <p>When the device does not answer or refuses, GetKurzwahlen (arrays left
  * as they were), SetInterneRufUmleitung and WerksEinstellungen (which resets
  * the PC's data all the same) give -1. Exit, and a second InitPort,
- * end an MSN detection still running as BeendeMsnErmittlung does.
+ * end an MSN detection still running as BeendeMsnErmittlung does. A second
+ * StartMsnErmittlung during a detection queries again and keeps the
+ * diversions saved by the first, which BeendeMsnErmittlung restores; the
+ * detection goes on even when that second start fails.
  *
  * <p>Bad arguments give -4 and change nothing, neither on the device nor in the
  * store: a {@code null} array, or an array shorter than the values the method

@@ -195,7 +195,8 @@ int CAddrBook::Change(const std::string& old_name, const std::string& name,
   Write(record);
   rc = t->Write(holder);
   if (rc == 0) rc = t->Recall();
-  if (rc == 0 && t->Go(recno) == 0) rc = t->Delete();
+  if (rc == 0) rc = t->Go(recno);
+  if (rc == 0) rc = t->Delete();
   if (rc != 0 && t->RecNo() == holder) std::copy(saved.begin(), saved.end(), t->Record());
   ctx_.set_error_code(0);
   if (rc != 0) return kRefused;

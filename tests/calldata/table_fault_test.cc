@@ -1,11 +1,14 @@
 // Every write of an add, a delete with its pack, and an address-book revival
-// (by an add or a rename) failing in turn: the table that remains opens and holds either the state
-// before the operation or the state after it, never a damaged one.
+// (by an add or a rename) failing in turn: the table that remains opens and
+// holds either the state before the operation or the state after it, never a
+// damaged one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "nbcapi/calldata/addr_book.h"
 #include "nbcapi/calldata/incoming_call_list.h"
@@ -93,21 +96,28 @@ TEST(TableFaultTest, EveryFailedWriteLeavesTheOldOrTheNewTable) {
   }
 }
 
-TEST(TableFaultTest, AFailedRevivalKeepsTheAddressBookWhole) {
-  std::string path = testing::PrivateWorld::Dir("addr_faults") + "/Adressen.dbf";
+// An address book at `path` holding the contacts (name, telephone) in
+// order, the first one marked deleted as another program would, not packed.
+void WriteBookWithTheFirstDeleted(const std::string& path,
+                                  const std::vector<std::pair<std::string, std::string>>& contacts) {
   {
     CAddrBook book;
     ASSERT_TRUE(book.Open(path));
-    CAddrRecord r;
-    r.display_name = "Alt";
-    r.telephone = "111";
-    ASSERT_EQ(book.Add(r), CAddrBook::kAdded);
+    for (const auto& [name, telephone] : contacts) {
+      CAddrRecord r;
+      r.display_name = name;
+      r.telephone = telephone;
+      ASSERT_EQ(book.Add(r), CAddrBook::kAdded);
+    }
   }
-  {
-    dbase::Context ctx;
-    auto t = dbase::Table::Open(&ctx, path);
-    ASSERT_TRUE(t && t->Go(1) == 0 && t->Delete() == 0);
-  }
+  dbase::Context ctx;
+  auto t = dbase::Table::Open(&ctx, path);
+  ASSERT_TRUE(t && t->Go(1) == 0 && t->Delete() == 0);
+}
+
+TEST(TableFaultTest, AFailedRevivalKeepsTheAddressBookWhole) {
+  std::string path = testing::PrivateWorld::Dir("addr_faults") + "/Adressen.dbf";
+  ASSERT_NO_FATAL_FAILURE(WriteBookWithTheFirstDeleted(path, {{"Alt", "111"}}));
   const std::string base = testing::ReadBytes(path);
   const std::string base_mdx = testing::ReadBytes(testing::IndexOf(path));
   for (int n = 1; n < 50; ++n) {
@@ -143,22 +153,7 @@ TEST(TableFaultTest, AFailedRevivalKeepsTheAddressBookWhole) {
 // contact nor revives the old texts.
 TEST(TableFaultTest, AFailedRenameOntoADeletedNameKeepsTheContact) {
   std::string path = testing::PrivateWorld::Dir("rename_faults") + "/Adressen.dbf";
-  {
-    CAddrBook book;
-    ASSERT_TRUE(book.Open(path));
-    CAddrRecord r;
-    r.display_name = "Frei";
-    r.telephone = "999";
-    ASSERT_EQ(book.Add(r), CAddrBook::kAdded);
-    r.display_name = "Meier";
-    r.telephone = "222";
-    ASSERT_EQ(book.Add(r), CAddrBook::kAdded);
-  }
-  {
-    dbase::Context ctx;
-    auto t = dbase::Table::Open(&ctx, path);
-    ASSERT_TRUE(t && t->Go(1) == 0 && t->Delete() == 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteBookWithTheFirstDeleted(path, {{"Frei", "999"}, {"Meier", "222"}}));
   const std::string base = testing::ReadBytes(path);
   const std::string base_mdx = testing::ReadBytes(testing::IndexOf(path));
   int faults = 0;
