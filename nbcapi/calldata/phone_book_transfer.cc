@@ -1,11 +1,13 @@
 #include "nbcapi/calldata/phone_book_transfer.h"
 
 #include <cctype>
+#include <cstring>
 #include <map>
 
 #include "nbcapi/calldata/phone_book_csv.h"
 #include "nbcapi/calldata/phone_book_vcard.h"
 #include "nbcapi/common/text_codec.h"
+#include "nbcapi/platform/file_io.h"
 
 namespace nb {
 namespace {
@@ -110,6 +112,38 @@ bool ImportIntoAddrBook(CAddrBook* book, const std::vector<PhoneBookEntry>& entr
     ++result->added;
   }
   return true;
+}
+
+int ImportPhoneBookFile(CAddrBook* book, const std::string& path, PhoneBookFormat format,
+                        PhoneBookImport* result, std::string* error) {
+  *result = PhoneBookImport();
+  if (!book->is_open()) return kPhoneBookNotOpen;
+  std::string text;
+  if (int err = ReadWholeFile(path, &text); err != 0) {
+    *error = std::strerror(err);
+    return kPhoneBookNoFile;
+  }
+  std::vector<PhoneBookEntry> entries;
+  if (!ReadPhoneBook(format, text, &entries, error)) return kPhoneBookMalformed;
+  if (!ImportIntoAddrBook(book, entries, result)) {
+    *error = "the address book refused an entry";
+    return kPhoneBookRefused;
+  }
+  return kPhoneBookOk;
+}
+
+int ExportPhoneBookFile(CAddrBook* book, const std::string& path, PhoneBookFormat format,
+                        int* count, std::string* error) {
+  *count = 0;
+  if (!book->is_open()) return kPhoneBookNotOpen;
+  std::vector<PhoneBookEntry> entries = AddrBookEntries(book);
+  if (int err = ReplaceFileAtomically(path, WritePhoneBook(format, entries), kKeepModeElsePrivate);
+      err != 0) {
+    *error = std::strerror(err);
+    return kPhoneBookNoFile;
+  }
+  *count = static_cast<int>(entries.size());
+  return kPhoneBookOk;
 }
 
 std::vector<PhoneBookEntry> AddrBookEntries(CAddrBook* book) {

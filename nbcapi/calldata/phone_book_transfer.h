@@ -51,6 +51,26 @@ struct PhoneBookImport {
 bool ImportIntoAddrBook(CAddrBook* book, const std::vector<PhoneBookEntry>& entries,
                         PhoneBookImport* result);
 
+// Results of the file operations below; the values are those of the
+// library's entry points.
+enum PhoneBookFileResult : int {
+  kPhoneBookOk = 0,
+  kPhoneBookNotOpen = -2,     // the address book is not open
+  kPhoneBookNoFile = -3,      // the file cannot be read / written
+  kPhoneBookMalformed = -5,   // the file is no phone book of that format
+  kPhoneBookRefused = -7,     // the table refused an append
+};
+
+// Reads the file at `path` in `format` and imports it into `book`. *error
+// says why for a failure (the errno's text, the reader's reason).
+int ImportPhoneBookFile(CAddrBook* book, const std::string& path, PhoneBookFormat format,
+                        PhoneBookImport* result, std::string* error);
+// Writes every contact of `book` into the file at `path` in `format`
+// (replaced as a whole; a new file is readable by the user only). *count
+// tells how many.
+int ExportPhoneBookFile(CAddrBook* book, const std::string& path, PhoneBookFormat format,
+                        int* count, std::string* error);
+
 // Every contact's display name and telephone number, in name order.
 std::vector<PhoneBookEntry> AddrBookEntries(CAddrBook* book);
 
