@@ -1,7 +1,6 @@
 #include "nbcapi/calldata/phone_book_csv.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace nb {
 namespace {
@@ -63,16 +62,10 @@ bool SplitRecords(std::string_view text, char separator, std::vector<Record>* re
   return true;
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // The first column whose cleaned, lower-case header is one of `names`.
 int ColumnOf(const Record& header, std::initializer_list<const char*> names) {
   for (size_t i = 0; i < header.size(); ++i) {
-    std::string h = Lower(CleanPhoneBookText(header[i]));
+    std::string h = AsciiLower(CleanPhoneBookText(header[i]));
     for (const char* n : names) {
       if (h == n) return static_cast<int>(i);
     }

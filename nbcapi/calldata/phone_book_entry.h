@@ -19,6 +19,10 @@ struct PhoneBookEntry {
 // so a file read and written again reads back the same.
 std::string CleanPhoneBookText(std::string_view text);
 
+// ASCII letters in lower case, every other byte as it is (for names of
+// columns, properties and formats).
+std::string AsciiLower(std::string_view text);
+
 // `text` without a leading UTF-8 byte order mark.
 std::string_view WithoutBom(std::string_view text);
 

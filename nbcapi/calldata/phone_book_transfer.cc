@@ -1,6 +1,5 @@
 #include "nbcapi/calldata/phone_book_transfer.h"
 
-#include <cctype>
 #include <cstring>
 #include <map>
 
@@ -14,12 +13,6 @@ namespace {
 
 constexpr size_t kNameBytes = 40;     // "BEZCHNG"
 constexpr size_t kNumberBytes = 64;   // "TELEFON"
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The text as the column stores and reads it back: in CP850, cut to the
 // width, trailing blanks gone.
@@ -49,7 +42,7 @@ std::string Canonical(std::string_view number, std::string_view country_code) {
 }  // namespace
 
 bool ParsePhoneBookFormat(std::string_view name, PhoneBookFormat* format) {
-  std::string n = Lower(name);
+  std::string n = AsciiLower(name);
   if (n == "csv") {
     *format = PhoneBookFormat::kCsv;
   } else if (n == "vcard" || n == "vcf") {

@@ -1,7 +1,6 @@
 #include "nbcapi/calldata/phone_book_vcard.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "nbcapi/common/text_codec.h"
@@ -11,14 +10,8 @@ namespace {
 
 constexpr size_t kFoldAfter = 75;
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && Lower(s.substr(0, prefix.size())) == prefix;
+  return s.size() >= prefix.size() && AsciiLower(s.substr(0, prefix.size())) == prefix;
 }
 
 // The physical lines, without their line ends.
@@ -38,7 +31,7 @@ std::vector<std::string_view> Lines(std::string_view text) {
 
 bool IsQuotedPrintable(std::string_view line) {
   size_t colon = line.find(':');
-  return Lower(line.substr(0, colon)).find("quoted-printable") != std::string::npos;
+  return AsciiLower(line.substr(0, colon)).find("quoted-printable") != std::string::npos;
 }
 
 // Logical lines: folded lines joined, and quoted-printable soft breaks too.
@@ -85,7 +78,7 @@ bool ParseLine(const std::string& line, ContentLine* out) {
   std::string name = parts[0];
   size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.erase(0, dot + 1);
-  out->name = Lower(name);
+  out->name = AsciiLower(name);
   out->params.assign(parts.begin() + 1, parts.end());
   out->value = line.substr(i + 1);
   return true;
@@ -95,7 +88,7 @@ bool ParseLine(const std::string& line, ContentLine* out) {
 std::vector<std::string> Types(const ContentLine& line, bool* preferred) {
   std::vector<std::string> types;
   for (const std::string& p : line.params) {
-    std::string lower = Lower(p);
+    std::string lower = AsciiLower(p);
     std::string list;
     if (lower.compare(0, 5, "type=") == 0) {
       list = lower.substr(5);
@@ -126,7 +119,7 @@ std::vector<std::string> Types(const ContentLine& line, bool* preferred) {
 
 bool HasParam(const ContentLine& line, std::string_view key, std::string_view value) {
   for (const std::string& p : line.params) {
-    std::string lower = Lower(p);
+    std::string lower = AsciiLower(p);
     if (lower == value || lower == std::string(key) + "=" + std::string(value)) return true;
   }
   return false;
@@ -134,7 +127,7 @@ bool HasParam(const ContentLine& line, std::string_view key, std::string_view va
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
@@ -158,7 +151,7 @@ std::string RawText(const ContentLine& line) {
   std::string v = line.value;
   if (HasParam(line, "encoding", "quoted-printable")) v = DecodeQuotedPrintable(v);
   for (const std::string& p : line.params) {
-    std::string lower = Lower(p);
+    std::string lower = AsciiLower(p);
     if (lower == "charset=iso-8859-1" || lower == "charset=windows-1252") v = AnsiToUtf8(v);
   }
   return v;
@@ -280,7 +273,7 @@ bool ReadPhoneBookVcard(std::string_view text, std::vector<PhoneBookEntry>* entr
   for (const std::string& raw : Unfold(text)) {
     ContentLine line;
     if (!ParseLine(raw, &line)) continue;
-    if (line.name == "begin" && Lower(CleanPhoneBookText(line.value)) == "vcard") {
+    if (line.name == "begin" && AsciiLower(CleanPhoneBookText(line.value)) == "vcard") {
       if (inside) contact.AppendTo(entries);  // an END was missing
       contact = Contact();
       inside = any = true;
