@@ -29,6 +29,8 @@ final class PhoneBookPage extends Page {
   static final String FILE = "Adressen.dbf";
   /** Book.read's result when AddrOpen failed (its -1 would read as "no address book"). */
   private static final int OPEN_FAILED = -100;
+  /** Entry.write's result when AddrAddNameTelefon revived a deleted entry of the name (its 1). */
+  private static final int REVIVED = -101;
 
   private RowTable rows;
   private Entry entry;
@@ -114,6 +116,8 @@ final class PhoneBookPage extends Page {
     String original;
     String newName;
     String newNumber;
+    boolean listed;  // an entry of the new name shows in the table
+    int result;      // of the last write (worker thread, read after it)
 
     Entry() {
       super("phonebook.entry");
@@ -138,17 +142,25 @@ final class PhoneBookPage extends Page {
       original = current;
       newName = name.shown().trim();
       newNumber = number.shown();
+      listed = rows.rows().stream().anyMatch(r -> newName.equals(r.key));
     }
 
+    /**
+     * AddrAddNameTelefon's 1 says that the name is taken: by an entry the
+     * table shows, which stays as it is, or by one deleted earlier, which now
+     * holds the new number.
+     */
     @Override
     protected int write(Device d) {
-      return original == null ? d.AddrAddNameTelefon(newName, newNumber)
+      result = original == null ? d.AddrAddNameTelefon(newName, newNumber)
           : d.AddrSetNameTelefon(original, newName, newNumber);
+      if (original == null && result == 1 && !listed) result = REVIVED;
+      return result;
     }
 
     @Override
     protected boolean writeOk(int rc) {
-      return rc == 0;
+      return rc == 0 || rc == REVIVED;
     }
 
     @Override
@@ -169,7 +181,7 @@ final class PhoneBookPage extends Page {
     @Override
     protected void afterWrite() {
       selectAfterRead = newName;
-      reload(Texts.get("page.written"));
+      reload(result == REVIVED ? Texts.format("phonebook.revived", newName) : Texts.get("page.written"));
     }
   }
 
