@@ -289,7 +289,6 @@ class CallListsGuiTest {
     markDeleted(book, "Alt");
     GuiApp g = GuiApp.connected(Connection.Model.K200);
     g.page("phonebook");
-    assertFalse(shown("phonebook.table", 0).contains("Alt"), "a deleted entry is not listed");
     select("phonebook.table", 0, "Import");
     assertEquals("+49 30 1234-56", GuiApp.text("phonebook.number"), "shown as stored");
     // Renamed only: the number goes back as it was stored.

@@ -76,16 +76,12 @@ final class PhoneBookPage extends Page {
       fresh.clear();
       int rc = d.AddrOpen(path);
       if (rc != 0) return OPEN_FAILED;
-      for (int max = 255; ; max = 2 * max + 1) {
-        String[] out = new String[2 * (max + 1)];
-        int n = d.AddrGetNameTelefon(max, out);
-        if (n == -3) return 0;  // empty
-        if (n < 0) return n;
-        if (n <= max || max > (1 << 20)) {
-          for (int i = 0; i < n; i++) fresh.add(new RowTable.Row(out[2 * i], out[2 * i], out[2 * i + 1]));
-          return n;
-        }
+      List<String> pairs = new ArrayList<>();
+      rc = entries(d, pairs);
+      for (int i = 0; i + 1 < pairs.size(); i += 2) {
+        fresh.add(new RowTable.Row(pairs.get(i), pairs.get(i), pairs.get(i + 1)));
       }
+      return rc;
     }
 
     @Override
@@ -109,6 +105,20 @@ final class PhoneBookPage extends Page {
     }
   }
 
+  /** Every name and its number, in pairs, into `pairs`: their count, or AddrGetNameTelefon's failure. */
+  static int entries(Device d, List<String> pairs) {
+    for (int max = 255; ; max = 2 * max + 1) {
+      String[] out = new String[2 * (max + 1)];
+      int n = d.AddrGetNameTelefon(max, out);
+      if (n == -3) return 0;  // empty
+      if (n < 0) return n;
+      if (n <= max || max > (1 << 20)) {
+        pairs.addAll(java.util.Arrays.asList(out).subList(0, 2 * n));
+        return n;
+      }
+    }
+  }
+
   /** The entry below the table: written with AddrAddNameTelefon, or AddrSetNameTelefon when chosen. */
   private final class Entry extends Group {
     final TextValue name = add(TextValue.text("phonebook.name", 24, NAME_LENGTH));
@@ -116,7 +126,7 @@ final class PhoneBookPage extends Page {
     String original;
     String newName;
     String newNumber;
-    boolean listed;  // an entry of the new name shows in the table
+    String listedNumber;  // the number the table shows for the new name; null: none
     int result;      // of the last write (worker thread, read after it)
 
     Entry() {
@@ -142,19 +152,25 @@ final class PhoneBookPage extends Page {
       original = current;
       newName = name.shown().trim();
       newNumber = number.shown();
-      listed = rows.rows().stream().anyMatch(r -> newName.equals(r.key));
+      listedNumber = rows.rows().stream().filter(r -> newName.equals(r.key))
+          .map(r -> (String) r.cell(1)).findFirst().orElse(null);
     }
 
     /**
-     * AddrAddNameTelefon's 1 says that the name is taken: by an entry the
-     * table shows, which stays as it is, or by one deleted earlier, which now
-     * holds the new number.
+     * AddrAddNameTelefon's 1 says that the name is taken: by a live entry,
+     * which stays as it is, or by one deleted earlier, which now holds the new
+     * number. Which one, the book read again tells.
      */
     @Override
     protected int write(Device d) {
       result = original == null ? d.AddrAddNameTelefon(newName, newNumber)
           : d.AddrSetNameTelefon(original, newName, newNumber);
-      if (original == null && result == 1 && !listed) result = REVIVED;
+      if (original == null && result == 1 && !newNumber.equals(listedNumber)) {
+        List<String> pairs = new ArrayList<>();
+        entries(d, pairs);
+        int at = pairs.indexOf(newName);
+        if (at % 2 == 0 && newNumber.equals(pairs.get(at + 1))) result = REVIVED;
+      }
       return result;
     }
 

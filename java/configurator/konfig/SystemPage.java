@@ -275,9 +275,11 @@ final class SystemPage extends Page {
       ExtensionsPage.resetMiscCopy(d, rc == 0);
       return rc;
     }, rc -> {
+      // Every page reads anew, this one too: the result stays in the status line.
+      resultAfterRead = rc == 0 ? Texts.get("system.resetDone") : rc == -1
+          ? Texts.get("system.resetRefused") : Texts.format("system.resetFailed", Results.describe(rc));
+      setStatus(resultAfterRead);
       ctx.connection().settingsChanged();
-      setStatus(rc == 0 ? Texts.get("system.resetDone") : rc == -1
-          ? Texts.get("system.resetRefused") : Texts.format("system.resetFailed", Results.describe(rc)));
     });
   }
 
