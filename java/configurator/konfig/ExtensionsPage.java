@@ -475,21 +475,24 @@ final class ExtensionsPage extends Page {
     perExtension("ext.typeLabel", typeCells);
     for (int s = 0; s < 3; s++) perExtension("ext.msnLabel." + s, widgets(cellValues, s, 3));
     perExtension("ext.outsideLabel", widgets(outside, 0));
-    perExtension("ext.abLabel", widgets(abrr, 0));
+    perExtension("ext.abLabel", widgets(abrr, 0)).setToolTipText(Texts.get("ext.abTip"));
     AnsweringMachines machines = (AnsweringMachines) abrr;
     perExtension("ext.rrLabel", widgets(abrr, 1));
-    perExtension("ext.cwpLabel", widgets(cw, 0));
+    perExtension("ext.cwpLabel", widgets(cw, 0)).setToolTipText(Texts.get("ext.cwpTip"));
     String[] clipKeys = {"ext.clipLabel", "ext.clirLabel", "ext.colpLabel", "ext.colrLabel"};
     for (int k = 0; k < 4; k++) perExtension(clipKeys[k], widgets(clip, k));
     perExtension("ext.switch1Label", widgets(Arrays.asList(misc.switch1), 0, 1));
     perExtension("ext.switch2Label", widgets(Arrays.asList(misc.switch2), 0, 1));
     String[] miscKeys = {"ext.miscALabel", "ext.miscBLabel", "ext.miscCLabel"};
-    for (int k = 0; k < 3; k++) perExtension(miscKeys[k], widgets(Arrays.asList(misc.type[k]), 0, 1));
+    for (int k = 0; k < 3; k++) {
+      perExtension(miscKeys[k], widgets(Arrays.asList(misc.type[k]), 0, 1))
+          .setToolTipText(Texts.get("ext.miscTypeTip"));
+    }
 
     JPanel lineGrid = new JPanel(new GridBagLayout());
     Form f = new Form(lineGrid);
-    f.row("ext.abAssignmentLabel", machines.assignment.widget(),
-        new JLabel(Texts.get("ext.abAssignmentMeaning")));
+    f.wide(Form.line(Texts.label("ext.abAssignmentLabel", machines.assignment.widget()),
+        machines.assignment.widget(), new JLabel(Texts.get("ext.abAssignmentMeaning"))));
     f.heading("ext.lineMsns");
     for (int r = 0; r < 2; r++) {
       JComponent[] ws = new JComponent[5];
@@ -528,18 +531,20 @@ final class ExtensionsPage extends Page {
   }
 
   /** One row: a label (with its mnemonic on extension 1) and one widget per extension. */
-  private void perExtension(String key, JComponent[] cells) {
+  private JLabel perExtension(String key, JComponent[] cells) {
     GridBagConstraints c = new GridBagConstraints();
     c.gridy = row++;
     c.anchor = GridBagConstraints.WEST;
     c.insets = new Insets(1, 2, 1, 6);
     c.gridx = 0;
-    grid.add(key == null ? new JLabel() : Texts.label(key, Form.focusable(cells[0])), c);
+    JLabel label = key == null ? new JLabel() : Texts.label(key, Form.focusable(cells[0]));
+    grid.add(label, c);
     for (int e = 0; e < 4; e++) {
       c.gridx = e + 1;
       grid.add(cells[e], c);
       columns.get(e).add(cells[e]);
     }
+    return label;
   }
 
   @Override
