@@ -253,20 +253,18 @@ final class ExtensionsPage extends Page {
     /** Type bytes never set from this PC are sent as the factory values once the user agrees. */
     @Override
     protected boolean confirm(java.awt.Component owner) {
-      List<TextValue> unset = new ArrayList<>();
+      boolean unset = false;
       for (int k = 0; k < 3; k++) {
-        for (int e = 0; e < ctx.extensions(); e++) {
-          if (type[k][e].shown().isEmpty()) unset.add(type[k][e]);
-        }
+        for (int e = 0; e < ctx.extensions(); e++) unset |= type[k][e].shown().isEmpty();
       }
-      if (unset.isEmpty()) return true;
+      if (!unset) return true;
       if (!ask(owner, "ext.miscConfirm", Texts.format("ext.miscQuestion", MISC_FACTORY[0],
           MISC_FACTORY[1], MISC_FACTORY[2]), javax.swing.JOptionPane.WARNING_MESSAGE)) {
         return false;
       }
       for (int k = 0; k < 3; k++) {
         for (int e = 0; e < ctx.extensions(); e++) {
-          if (unset.contains(type[k][e])) type[k][e].field().setText(String.valueOf(MISC_FACTORY[k]));
+          if (type[k][e].shown().isEmpty()) type[k][e].field().setText(String.valueOf(MISC_FACTORY[k]));
         }
       }
       return true;
@@ -338,8 +336,7 @@ final class ExtensionsPage extends Page {
       if (rc != 0) return rc;
       sum = d.GetAnrufBeantworter();
       if (sum < 0) return sum;
-      boolean[] marked = marked(on[0], sum);
-      System.arraycopy(marked, 0, on[0], 0, 4);
+      on[0] = marked(on[0], sum);
       return 0;
     }
 
@@ -422,7 +419,7 @@ final class ExtensionsPage extends Page {
         (d, a) -> d.GetAmtsHolung(a[0]), (d, a) -> d.SetAmtsHolung(a[0])));
     // Answering machine and broadcast set the call-waiting tones too, so they are
     // written before the call waiting protection, which is read again after them.
-    Flags abrr = group(new AnsweringMachines() {
+    AnsweringMachines abrr = group(new AnsweringMachines() {
       boolean[] tone;  // null: the protection was not read, so it is not written
 
       // SetAnrufBeantworterRundruf turns the call-waiting tone of every extension
@@ -476,7 +473,6 @@ final class ExtensionsPage extends Page {
     for (int s = 0; s < 3; s++) perExtension("ext.msnLabel." + s, widgets(cellValues, s, 3));
     perExtension("ext.outsideLabel", widgets(outside, 0));
     perExtension("ext.abLabel", widgets(abrr, 0)).setToolTipText(Texts.get("ext.abTip"));
-    AnsweringMachines machines = (AnsweringMachines) abrr;
     perExtension("ext.rrLabel", widgets(abrr, 1));
     perExtension("ext.cwpLabel", widgets(cw, 0)).setToolTipText(Texts.get("ext.cwpTip"));
     String[] clipKeys = {"ext.clipLabel", "ext.clirLabel", "ext.colpLabel", "ext.colrLabel"};
@@ -491,8 +487,8 @@ final class ExtensionsPage extends Page {
 
     JPanel lineGrid = new JPanel(new GridBagLayout());
     Form f = new Form(lineGrid);
-    f.wide(Form.line(Texts.label("ext.abAssignmentLabel", machines.assignment.widget()),
-        machines.assignment.widget(), new JLabel(Texts.get("ext.abAssignmentMeaning"))));
+    f.wide(Form.line(Texts.label("ext.abAssignmentLabel", abrr.assignment.widget()),
+        abrr.assignment.widget(), new JLabel(Texts.get("ext.abAssignmentMeaning"))));
     f.heading("ext.lineMsns");
     for (int r = 0; r < 2; r++) {
       JComponent[] ws = new JComponent[5];
