@@ -8,7 +8,6 @@
 set(NB_WINDOWS_PENDING
   capi/capi_library.cc
   common/file_error_report.cc
-  platform/audio_decoder.cc
   platform/binary_location.cc
   platform/dbase_index.cc
   platform/dbase_io.cc
@@ -79,13 +78,15 @@ endif()
 
 # The audio libraries, cross-built from Debian's sources (scripts/cross-audio.sh).
 set(NB_AUDIO_PREFIX ${CMAKE_SOURCE_DIR}/build/audio/${CMAKE_SYSTEM_PROCESSOR})
+if(NOT EXISTS ${NB_AUDIO_PREFIX}/lib/libsndfile.a OR NOT EXISTS ${NB_AUDIO_PREFIX}/lib/libsoxr.a)
+  message(FATAL_ERROR "libsndfile and libsoxr for ${CMAKE_SYSTEM_PROCESSOR} missing: "
+                      "scripts/cross-audio.sh ${CMAKE_SYSTEM_PROCESSOR} builds them")
+endif()
 add_library(PkgConfig::SNDFILE INTERFACE IMPORTED)
 add_library(PkgConfig::SOXR INTERFACE IMPORTED)
-if(EXISTS ${NB_AUDIO_PREFIX}/lib/libsndfile.a)
-  set_target_properties(PkgConfig::SNDFILE PROPERTIES
-    INTERFACE_INCLUDE_DIRECTORIES ${NB_AUDIO_PREFIX}/include
-    INTERFACE_LINK_LIBRARIES ${NB_AUDIO_PREFIX}/lib/libsndfile.a)
-  set_target_properties(PkgConfig::SOXR PROPERTIES
-    INTERFACE_INCLUDE_DIRECTORIES ${NB_AUDIO_PREFIX}/include
-    INTERFACE_LINK_LIBRARIES ${NB_AUDIO_PREFIX}/lib/libsoxr.a)
-endif()
+set_target_properties(PkgConfig::SNDFILE PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES ${NB_AUDIO_PREFIX}/include
+  INTERFACE_LINK_LIBRARIES ${NB_AUDIO_PREFIX}/lib/libsndfile.a)
+set_target_properties(PkgConfig::SOXR PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES ${NB_AUDIO_PREFIX}/include
+  INTERFACE_LINK_LIBRARIES ${NB_AUDIO_PREFIX}/lib/libsoxr.a)
