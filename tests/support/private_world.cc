@@ -42,7 +42,7 @@ std::string MakeRoot() {
 }
 
 void SetOrRefuse(const char* name, const std::string& value) {
-  if (!SetEnv(name, value.c_str())) Refuse(std::string("cannot set ") + name);
+  if (SetEnv(name, value.c_str()) != 0) Refuse(std::string("cannot set ") + name);
 }
 
 void PrivateWorld::Enter() {

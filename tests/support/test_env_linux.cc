@@ -4,7 +4,7 @@
 
 namespace nb::testing {
 
-bool SetEnv(const char* name, const char* value) { return setenv(name, value, 1) == 0; }
-bool UnsetEnv(const char* name) { return unsetenv(name) == 0; }
+int SetEnv(const char* name, const char* value) { return setenv(name, value, 1); }
+int UnsetEnv(const char* name) { return unsetenv(name); }
 
 }  // namespace nb::testing

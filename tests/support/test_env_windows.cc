@@ -8,15 +8,16 @@ namespace nb::testing {
 // The C runtime cannot hold an empty variable (_putenv_s with "" removes
 // it), the process environment can: an empty value is set there, where
 // GetEnvironmentVariableW and child processes see it and getenv does not.
-bool SetEnv(const char* name, const char* value) {
-  if (*value != '\0') return _putenv_s(name, value) == 0;
+int SetEnv(const char* name, const char* value) {
+  if (*value != '\0') return _putenv_s(name, value) == 0 ? 0 : -1;
   _putenv_s(name, "");
-  return SetEnvironmentVariableA(name, "") != 0;
+  return SetEnvironmentVariableA(name, "") ? 0 : -1;
 }
 
-bool UnsetEnv(const char* name) {
+int UnsetEnv(const char* name) {
   _putenv_s(name, "");
-  return SetEnvironmentVariableA(name, nullptr) != 0 || GetLastError() == ERROR_ENVVAR_NOT_FOUND;
+  return SetEnvironmentVariableA(name, nullptr) || GetLastError() == ERROR_ENVVAR_NOT_FOUND ? 0
+                                                                                           : -1;
 }
 
 }  // namespace nb::testing
