@@ -21,7 +21,7 @@ if [ -z "$exported" ] || [ "$exported" != "$expected" ]; then
   status=1
 fi
 
-system_dlls='^(KERNEL32|ADVAPI32|USER32|SHELL32|SHLWAPI|WINSPOOL\.DRV|OLE32|MSVCRT|WS2_32)\.DLL$'
+system_dlls='^((KERNEL32|ADVAPI32|USER32|SHELL32|SHLWAPI|OLE32|MSVCRT|WS2_32)\.DLL|WINSPOOL\.DRV)$'
 imported=$(echo "$dump" | sed -n 's/^\s*DLL Name: //p' | tr -d '\r' | tr '[:lower:]' '[:upper:]' | sort -u)
 foreign=$(echo "$imported" | grep -Ev "$system_dlls" || true)
 if [ -z "$imported" ] || [ -n "$foreign" ]; then
