@@ -51,6 +51,9 @@ for kind in win32 win64; do
   run_ctest $kind
   part_done $kind
 done
+echo "=== Windows package ==="
+{ scripts/package-windows.sh build && tests/package/windows_package_test.sh build; } || status=1
+part_done winpkg
 tests/support/wine/stop.sh
 
 echo "=== time of each part (build and tests) ==="
