@@ -126,10 +126,10 @@ bool Relay(const std::string& caption, const std::string& text, unsigned flags, 
   message->for_dialog_thread = for_dialog_thread;
   g_relayed.push_back(message);
   g_relay_cv.notify_all();
-  auto someone_may_take = [&]() REQUIRES(g_relay_mu) {
-    return for_dialog_thread ? g_dialog_threads_inside > 0 : g_serving_threads > 0;
-  };
-  while (!message->answered && (message->taken || someone_may_take())) {
+  // Until it is answered, or no thread that may take it is left.
+  while (!message->answered &&
+         (message->taken ||
+          (for_dialog_thread ? g_dialog_threads_inside : g_serving_threads) > 0)) {
     g_relay_cv.wait(g_relay_mu);
   }
   if (!message->answered) {
