@@ -21,6 +21,11 @@ final class Sim implements AutoCloseable {
 
   /** Starts nbsim on COM`com` with the given extra options and waits until it listens. */
   Sim(int com, String... options) throws IOException {
+    this(com, java.util.Map.of(), options);
+  }
+
+  /** As above, with extra environment variables (NBCAPI_TIME_SCALE=1 for real time). */
+  Sim(int com, java.util.Map<String, String> env, String... options) throws IOException {
     Path world = World.root();
     Path pty = world.resolve("dev/COM" + com);
     Path socket = world.resolve("sim" + com + ".sock");
@@ -32,7 +37,9 @@ final class Sim implements AutoCloseable {
     cmd.add("--control");
     cmd.add(socket.toString());
     cmd.addAll(List.of(options));
-    process = new ProcessBuilder(cmd).redirectError(ProcessBuilder.Redirect.INHERIT).start();
+    ProcessBuilder pb = new ProcessBuilder(cmd).redirectError(ProcessBuilder.Redirect.INHERIT);
+    pb.environment().putAll(env);
+    process = pb.start();
     BufferedReader out =
         new BufferedReader(new InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8));
     String line = out.readLine();
