@@ -33,7 +33,8 @@ class ConfiguratorGuiTest {
   @Test
   @Order(1)
   void withoutDeviceTheWindowOpensThenSearchAgainConnects() throws Exception {
-    GuiApp g = GuiApp.open(Connection.Model.K200);
+    List<String> calls = new java.util.ArrayList<>();
+    GuiApp g = GuiApp.open(Connection.Model.K200, GuiApp.recording(calls));
     // The library asks on the worker thread whether to search again (after the
     // COM search and after the whole search); the window stays live meanwhile.
     GuiApp.answerLibrary(false);
@@ -48,6 +49,13 @@ class ConfiguratorGuiTest {
     GuiApp.click("system.searchAgain");
     GuiApp.waitFor("connected", g.app::connected);
     g.waitIdle();
+    // InitPort once per library life: the second one after an Exit.
+    List<String> lifecycle;
+    synchronized (calls) {
+      lifecycle = calls.stream().filter(c -> c.equals("InitPort") || c.equals("Exit"))
+          .collect(java.util.stream.Collectors.toList());
+    }
+    assertEquals(List.of("InitPort", "Exit", "InitPort"), lifecycle);
     String ident = (String) Json.at(sim.state(), "ident");
     String type = ident.replaceAll(".*\\$Type: ([^$]*).*", "$1").trim();
     assertEquals(type, GuiApp.text("system.type"));

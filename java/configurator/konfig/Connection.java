@@ -111,7 +111,10 @@ public final class Connection {
   void connect(Model m) {
     model = m;
     dialog.searching(m);
+    boolean again = initialised;
     worker.run(Texts.format("busy.connect", m.title), d -> {
+      // The library is started once per life: a new search ends the last one first.
+      if (again) d.Exit();
       Started s = new Started();
       s.result = d.InitPort(m.number, 0);
       int n = d.LeseNbInt(true, SECTION, "Nebenstellen");
