@@ -107,4 +107,29 @@ class ExtensionsGuiTest {
     assertTrue(GuiApp.onEdt(() -> GuiApp.lookup("ext.name.2", javax.swing.JTextField.class) == null));
     assertTrue(GuiApp.onEdt(() -> GuiApp.lookup("ext.clip.3", JCheckBox.class) == null));
   }
+
+  /**
+   * A device that stops answering: Reload says so once (the library's one
+   * message), reads nothing more, and the status line shows the connection as
+   * lost until a read succeeds again.
+   */
+  @Test
+  @Order(10)
+  void aDeviceThatStopsAnsweringIsReportedOnceAndShownAsLost() throws Exception {
+    javax.swing.JLabel connection = GuiApp.find("status.connection", javax.swing.JLabel.class);
+    assertTrue(GuiApp.onEdt(connection::getText).startsWith("Connected"));
+    sim.ok("fault silent");
+    GuiApp.click("ext.reload");
+    assertEquals(1, g.waitIdleConfirming(), "one message for the lost device");
+    assertEquals("The telephone system does not answer: Datis K200 DSL",
+        GuiApp.onEdt(connection::getText));
+    String status = GuiApp.onEdt(() -> GuiApp.lookup("ext.status", javax.swing.JLabel.class).getText());
+    assertTrue(status.contains("Not read after that failure"), status);
+
+    sim.ok("fault none");
+    GuiApp.click("ext.reload");
+    g.waitIdle();
+    assertEquals("Connected: Datis K200 DSL", GuiApp.onEdt(connection::getText));
+    assertEquals("Read.", GuiApp.onEdt(() -> GuiApp.lookup("ext.status", javax.swing.JLabel.class).getText()));
+  }
 }

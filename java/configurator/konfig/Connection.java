@@ -54,7 +54,9 @@ public final class Connection {
   private Context ctx;
   private ConnectDialog dialog;
   private Model model;
+  private final List<Runnable> answerListeners = new ArrayList<>();
   private boolean connected;
+  private boolean answering = true;  // the last call to the device was answered
   private boolean initialised;
 
   Connection(Worker worker, Model model) {
@@ -68,6 +70,22 @@ public final class Connection {
 
   public boolean connected() {
     return connected;
+  }
+
+  /** Whether the device answered the last call that needed it (false: the link is lost). */
+  public boolean answering() {
+    return answering;
+  }
+
+  /** A call that needs the device succeeded or failed; listeners hear of a change. */
+  void answered(boolean ok) {
+    if (ok == answering) return;
+    answering = ok;
+    answerListeners.forEach(Runnable::run);
+  }
+
+  void onAnswer(Runnable r) {
+    answerListeners.add(r);
   }
 
   /** Whether InitPort has run (with or without a device found). */
@@ -124,6 +142,7 @@ public final class Connection {
     }, s -> {
       initialised = true;
       connected = s.result == 0;
+      answered(true);
       remember(m);
       ctx.setExtensions(s.extensions);
       dialog.finished(s.result);

@@ -106,6 +106,7 @@ final class MainWindow {
       }
     });
     ctx.onConnection(this::connectionChanged);
+    ctx.connection().onAnswer(this::showConnection);
 
     JPanel content = new JPanel(new BorderLayout());
     content.add(side, BorderLayout.WEST);
@@ -186,10 +187,14 @@ final class MainWindow {
   private void connectionChanged() {
     Connection c = ctx.connection();
     frame.setTitle(Texts.get("app.title") + " – " + c.model().title);
-    connection.setText(c.connected()
-        ? Texts.format("status.connected", c.model().title)
-        : Texts.get("status.offline"));
+    showConnection();
     if (c.initialised() && !rectRestored) restoreRect();
+  }
+
+  private void showConnection() {
+    Connection c = ctx.connection();
+    String key = !c.connected() ? "status.offline" : c.answering() ? "status.connected" : "status.lost";
+    connection.setText(Texts.format(key, c.model().title));
   }
 
   private static final String[] RECT = {"FensterX", "FensterY", "FensterBreite", "FensterHoehe"};
