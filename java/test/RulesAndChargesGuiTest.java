@@ -239,6 +239,10 @@ class RulesAndChargesGuiTest {
     assertEquals(123456, hiveDword("Limit 0"));
     assertEquals(255000, hiveDword("Limit 1"));
     assertEquals(990000, hiveDword("Limit 2"));
+
+    // The device reports a connection with its units: the page shows them without Reload.
+    sim.ok("charge 2 0301234567 4 60");
+    GuiApp.waitFor("the new units in the statistics", () -> "4".equals(table.getValueAt(0, 3)));
   }
 
   @Test
