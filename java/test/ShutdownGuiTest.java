@@ -57,4 +57,22 @@ class ShutdownGuiTest {
       }
     }
   }
+
+  /** Closing while music on hold loads: the window says what it waits for, and how long it has. */
+  @Test
+  void closingDuringALongCallSaysWhatItWaitsFor() throws Exception {
+    // Paced, so that the transfer takes seconds and the close comes while it runs.
+    try (GuiSession session = new GuiSession("system", "--baud", "115200")) {
+      Path dir = java.nio.file.Files.createDirectories(World.root().resolve("updates"));
+      Path tone = UpdateFiles.wave(dir, "tone.wav", 8000, 1.0);
+      GuiApp.type("system.mohFile", tone.toString());
+      GuiApp.click("system.mohLoad");
+      GuiApp.waitFor("the update running", () -> !session.g.app.idle());
+      session.g.app.close();
+      javax.swing.JLabel note = GuiApp.find("closing.text", javax.swing.JLabel.class);
+      String text = GuiApp.onEdt(note::getText);
+      assertTrue(text.contains(konfig.Texts.get("system.loadingMoh")) && text.matches(".*\\(0:\\d\\d\\).*"),
+          text);
+    }
+  }
 }

@@ -3,6 +3,7 @@ package konfig;
 import java.awt.BorderLayout;
 import java.awt.CardLayout;
 import java.awt.Color;
+import java.awt.Dialog;
 import java.awt.Dimension;
 import java.awt.FlowLayout;
 import java.awt.GraphicsEnvironment;
@@ -13,6 +14,7 @@ import java.util.List;
 import javax.swing.BorderFactory;
 import javax.swing.DefaultListModel;
 import javax.swing.JComponent;
+import javax.swing.JDialog;
 import javax.swing.JFrame;
 import javax.swing.JLabel;
 import javax.swing.JList;
@@ -43,6 +45,9 @@ final class MainWindow {
   private final Runnable closed;
   private final DialogPresenter presenter;
   private long busySince;
+  private String job = " ";  // what the worker does now
+  private long jobSince;
+  private JLabel closingText;
   private boolean rectRestored;
   private boolean closing;
 
@@ -93,6 +98,8 @@ final class MainWindow {
       @Override
       public void started(String what) {
         if (busySince == 0) busySince = System.nanoTime();
+        job = what;
+        jobSince = System.nanoTime();
         busy.setText(what);
         busyClock.start();
       }
@@ -215,6 +222,41 @@ final class MainWindow {
     });
   }
 
+  /**
+   * While the window closes: what it waits for (a call still running, such as
+   * loading music on hold, then Exit) and for how long, updated as it goes.
+   */
+  private void showClosing() {
+    JDialog note = new JDialog(frame, Texts.get("closing.title"), Dialog.ModalityType.MODELESS);
+    note.setName("closing");
+    note.setDefaultCloseOperation(JDialog.DO_NOTHING_ON_CLOSE);
+    closingText = new JLabel();
+    closingText.setName("closing.text");
+    JProgressBar bar = new JProgressBar();
+    bar.setIndeterminate(true);
+    JPanel p = new JPanel(new BorderLayout(0, 8));
+    p.setBorder(BorderFactory.createEmptyBorder(12, 12, 12, 12));
+    p.add(closingText, BorderLayout.CENTER);
+    p.add(bar, BorderLayout.SOUTH);
+    note.setContentPane(p);
+    Timer clock = new Timer(250, e -> closingProgress());
+    closingProgress();
+    clock.start();
+    note.setSize(Math.min(520, frame.getWidth()), 140);
+    note.setLocationRelativeTo(frame);
+    note.setVisible(true);
+  }
+
+  private void closingProgress() {
+    long s = ctx.worker().idle() ? 0 : (System.nanoTime() - jobSince) / 1_000_000_000L;
+    String elapsed = String.format("%d:%02d", s / 60, s % 60);
+    String doing = ctx.worker().idle() ? Texts.get("busy.exit") : job;
+    String text = doing.equals(Texts.get("busy.exit"))
+        ? Texts.format("closing.exit", elapsed)
+        : Texts.format("closing.waiting", doing, elapsed);
+    closingText.setText("<html>" + text + "</html>");
+  }
+
   boolean hasEdits() {
     return pages.stream().anyMatch(Page::hasEdits);
   }
@@ -229,6 +271,7 @@ final class MainWindow {
     }
     closing = true;
     frame.setEnabled(false);
+    showClosing();
     Rectangle r = frame.getBounds();
     int[] rect = {r.x, r.y, r.width, r.height};
     boolean store = ctx.connection().initialised();
