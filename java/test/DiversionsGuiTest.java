@@ -86,6 +86,9 @@ class DiversionsGuiTest {
       return l != null && l.getModel().getSize() == LINE.size();
     });
     assertEquals(LINE, found());
+    // What the device does: it reports once, after the start; calling the numbers adds nothing.
+    String explain = GuiApp.onEdt(() -> GuiApp.lookup("detect.explain", javax.swing.JLabel.class).getText());
+    assertTrue(explain.contains("reported each one once") && !explain.contains("Call each"), explain);
     GuiApp.click("detect.cancel");
     GuiApp.waitFor("the wizard to close", () -> GuiApp.lookup("detect", javax.swing.JDialog.class) == null);
     g.waitIdle();
@@ -116,5 +119,22 @@ class DiversionsGuiTest {
     stored.sort(null);
     assertEquals(LINE, stored);
     assertEquals(List.of("1 5551002 017255501"), external());
+  }
+
+  /** Cancel while the detection starts: it ends as soon as the start returns, and the diversions come back. */
+  @Test
+  @Order(4)
+  void theDetectionCanBeCancelledWhileItStarts() throws Exception {
+    List<String> before = external();
+    GuiApp.click("div.detect");
+    GuiApp.click("detect.start");
+    javax.swing.AbstractButton cancel = GuiApp.find("detect.cancel", javax.swing.AbstractButton.class);
+    assertTrue(GuiApp.onEdt(() -> !g.app.idle() && cancel.isEnabled()), "Cancel while starting");
+    GuiApp.click("detect.cancel");
+    String note = GuiApp.onEdt(() -> GuiApp.lookup("detect.note", javax.swing.JLabel.class).getText());
+    assertEquals(konfig.Texts.get("detect.cancelling"), note);
+    GuiApp.waitFor("the wizard to close", () -> GuiApp.lookup("detect", javax.swing.JDialog.class) == null);
+    g.waitIdle();
+    assertEquals(before, external(), "the saved diversions are set again");
   }
 }
