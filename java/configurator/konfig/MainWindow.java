@@ -120,7 +120,9 @@ final class MainWindow {
     content.add(cards, BorderLayout.CENTER);
     content.add(statusLine(), BorderLayout.SOUTH);
     frame.setContentPane(content);
-    frame.setSize(1000, 720);
+    // 1000x720, but never larger than the screen's usable area (a small or scaled screen).
+    Rectangle usable = GraphicsEnvironment.getLocalGraphicsEnvironment().getMaximumWindowBounds();
+    frame.setSize(Math.min(1000, usable.width), Math.min(720, usable.height));
     frame.setLocationRelativeTo(null);
     connectionChanged();
   }
