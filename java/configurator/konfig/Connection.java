@@ -157,7 +157,8 @@ public final class Connection {
 
   // The model has to be known before InitPort, and the value store exists only
   // after it (below the chosen model's key), so the last model chosen is kept
-  // in a small file beside the per-user registry hive.
+  // in a small file beside the per-user registry hive; so is the window's
+  // place, which the window needs before it shows.
 
   static Path modelFile() {
     String hive = System.getenv("NBCAPI_USER_HIVE");
@@ -172,24 +173,38 @@ public final class Connection {
   }
 
   static Model remembered() {
-    Properties p = new Properties();
-    try (InputStream in = Files.newInputStream(modelFile())) {
-      p.load(in);
-      return Model.valueOf(p.getProperty("model", Model.K200.name()));
-    } catch (IOException | IllegalArgumentException e) {
+    try {
+      return Model.valueOf(pcSettings().getProperty("model", Model.K200.name()));
+    } catch (IllegalArgumentException e) {
       return Model.K200;
     }
   }
 
   private static void remember(Model m) {
+    storePcSetting("model", m.name());
+  }
+
+  /** What the configurator keeps beside the hive (the model, the window's place); empty when none. */
+  static Properties pcSettings() {
     Properties p = new Properties();
-    p.setProperty("model", m.name());
+    try (InputStream in = Files.newInputStream(modelFile())) {
+      p.load(in);
+    } catch (IOException | IllegalArgumentException e) {
+      // None yet, or unreadable: the defaults.
+    }
+    return p;
+  }
+
+  /** Sets one of those values, keeping the others. */
+  static void storePcSetting(String key, String value) {
+    Properties p = pcSettings();
+    p.setProperty(key, value);
     Path f = modelFile();
     try {
       Files.createDirectories(f.getParent());
       Path tmp = f.resolveSibling(f.getFileName() + ".tmp");
       try (OutputStream out = Files.newOutputStream(tmp)) {
-        p.store(out, "the configurator's last model");
+        p.store(out, "the configurator's last model and window");
       }
       Files.move(tmp, f, java.nio.file.StandardCopyOption.REPLACE_EXISTING);
     } catch (IOException e) {

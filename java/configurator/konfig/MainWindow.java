@@ -5,7 +5,6 @@ import java.awt.CardLayout;
 import java.awt.Color;
 import java.awt.Dialog;
 import java.awt.Dimension;
-import java.awt.FlowLayout;
 import java.awt.GraphicsEnvironment;
 import java.awt.Rectangle;
 import java.awt.event.WindowAdapter;
@@ -27,8 +26,8 @@ import javax.swing.Timer;
 
 /**
  * The configurator's window: the list of pages on the left, the page in
- * front on the right, and a status line with the connection, what the
- * library is busy with and the colours of the value states. Closing asks
+ * front on the right, the colours of the value states below the list, and a
+ * status line with the connection and what the library is busy with. Closing asks
  * first when changes are not applied, then remembers the window's place and
  * always runs Exit.
  */
@@ -87,6 +86,7 @@ final class MainWindow {
     JPanel side = new JPanel(new BorderLayout());
     side.add(listLabel, BorderLayout.NORTH);
     side.add(left, BorderLayout.CENTER);
+    side.add(legend(), BorderLayout.SOUTH);
 
     connection.setName("status.connection");
     busy.setName("status.busy");
@@ -124,6 +124,13 @@ final class MainWindow {
     Rectangle usable = GraphicsEnvironment.getLocalGraphicsEnvironment().getMaximumWindowBounds();
     frame.setSize(Math.min(1000, usable.width), Math.min(720, usable.height));
     frame.setLocationRelativeTo(null);
+    // The place of the last session, where it fits this screen (the value
+    // store has it too, but only once InitPort has run).
+    Rectangle last = fitting(parseRect(Connection.pcSettings().getProperty("window")));
+    if (last != null) {
+      frame.setBounds(last);
+      rectRestored = true;
+    }
     connectionChanged();
   }
 
@@ -131,8 +138,11 @@ final class MainWindow {
     return frame;
   }
 
-  private JComponent statusLine() {
-    JPanel legend = new JPanel(new FlowLayout(FlowLayout.RIGHT, 4, 0));
+  /** The colours of the value states, one under the other below the page list. */
+  private static JComponent legend() {
+    JPanel legend = new JPanel(new java.awt.GridLayout(0, 1, 0, 3));
+    legend.setName("legend");
+    legend.setBorder(BorderFactory.createEmptyBorder(6, 4, 4, 4));
     for (Value.State s : Value.State.values()) {
       JLabel l = new JLabel(Texts.get("state." + s.name().toLowerCase()));
       l.setOpaque(true);
@@ -141,7 +151,11 @@ final class MainWindow {
           BorderFactory.createLineBorder(Color.GRAY), BorderFactory.createEmptyBorder(1, 4, 1, 4)));
       legend.add(l);
     }
-    // One line that never wraps: a long job's text is cut at the legend, not pushed below.
+    return legend;
+  }
+
+  /** The connection, then what the library is busy with: one line across the window. */
+  private JComponent statusLine() {
     JPanel left = new JPanel();
     left.setLayout(new javax.swing.BoxLayout(left, javax.swing.BoxLayout.X_AXIS));
     left.add(connection);
@@ -153,7 +167,6 @@ final class MainWindow {
     JPanel line = new JPanel(new BorderLayout());
     line.setBorder(BorderFactory.createEmptyBorder(3, 2, 3, 2));
     line.add(left, BorderLayout.CENTER);
-    line.add(legend, BorderLayout.EAST);
     return line;
   }
 
@@ -216,12 +229,29 @@ final class MainWindow {
       for (int i = 0; i < 4; i++) r[i] = d.LeseNbInt(true, Connection.SECTION, RECT[i]);
       return r;
     }, r -> {
-      Rectangle want = new Rectangle(r[0], r[1], r[2], r[3]);
-      Rectangle screen = GraphicsEnvironment.getLocalGraphicsEnvironment().getMaximumWindowBounds();
-      if (r[0] >= 0 && r[1] >= 0 && r[2] >= 400 && r[3] >= 300 && screen.contains(want)) {
-        frame.setBounds(want);
-      }
+      Rectangle want = fitting(new Rectangle(r[0], r[1], r[2], r[3]));
+      if (want != null) frame.setBounds(want);
     });
+  }
+
+  /** `r` when it is a sensible window inside the screen's usable area, else null. */
+  private static Rectangle fitting(Rectangle r) {
+    if (r == null) return null;
+    Rectangle screen = GraphicsEnvironment.getLocalGraphicsEnvironment().getMaximumWindowBounds();
+    return r.x >= 0 && r.y >= 0 && r.width >= 400 && r.height >= 300 && screen.contains(r) ? r : null;
+  }
+
+  /** "x,y,width,height" as a rectangle; null when it is not that. */
+  private static Rectangle parseRect(String text) {
+    if (text == null) return null;
+    String[] f = text.split(",");
+    if (f.length != 4) return null;
+    try {
+      return new Rectangle(Integer.parseInt(f[0].trim()), Integer.parseInt(f[1].trim()),
+          Integer.parseInt(f[2].trim()), Integer.parseInt(f[3].trim()));
+    } catch (NumberFormatException e) {
+      return null;
+    }
   }
 
   /**
@@ -276,6 +306,7 @@ final class MainWindow {
     showClosing();
     Rectangle r = frame.getBounds();
     int[] rect = {r.x, r.y, r.width, r.height};
+    Connection.storePcSetting("window", r.x + "," + r.y + "," + r.width + "," + r.height);
     boolean store = ctx.connection().initialised();
     ctx.worker().run(Texts.get("busy.exit"), d -> {
       if (store) {
