@@ -26,8 +26,8 @@ import javax.swing.Timer;
 
 /**
  * The configurator's window: the list of pages on the left, the page in
- * front on the right, the colours of the value states below the list, and a
- * status line with the connection and what the library is busy with. Closing asks
+ * front on the right, and a status line with the connection, what the
+ * library is busy with and the colours of the value states. Closing asks
  * first when changes are not applied, then remembers the window's place and
  * always runs Exit.
  */
@@ -86,7 +86,6 @@ final class MainWindow {
     JPanel side = new JPanel(new BorderLayout());
     side.add(listLabel, BorderLayout.NORTH);
     side.add(left, BorderLayout.CENTER);
-    side.add(legend(), BorderLayout.SOUTH);
 
     connection.setName("status.connection");
     busy.setName("status.busy");
@@ -138,11 +137,9 @@ final class MainWindow {
     return frame;
   }
 
-  /** The colours of the value states, one under the other below the page list. */
+  /** The colours of the value states, side by side. */
   private static JComponent legend() {
-    JPanel legend = new JPanel(new java.awt.GridLayout(0, 1, 0, 3));
-    legend.setName("legend");
-    legend.setBorder(BorderFactory.createEmptyBorder(6, 4, 4, 4));
+    JPanel legend = new JPanel(new java.awt.FlowLayout(java.awt.FlowLayout.RIGHT, 4, 0));
     for (Value.State s : Value.State.values()) {
       JLabel l = new JLabel(Texts.get("state." + s.name().toLowerCase()));
       l.setOpaque(true);
@@ -154,19 +151,24 @@ final class MainWindow {
     return legend;
   }
 
-  /** The connection, then what the library is busy with: one line across the window. */
+  /**
+   * The connection, what the library is busy with, the legend: one line that
+   * never wraps. The connection always shows whole; a long job's text is cut
+   * at the legend.
+   */
   private JComponent statusLine() {
-    JPanel left = new JPanel();
-    left.setLayout(new javax.swing.BoxLayout(left, javax.swing.BoxLayout.X_AXIS));
-    left.add(connection);
-    left.add(javax.swing.Box.createHorizontalStrut(12));
+    JPanel job = new JPanel();
+    job.setLayout(new javax.swing.BoxLayout(job, javax.swing.BoxLayout.X_AXIS));
+    job.add(javax.swing.Box.createHorizontalStrut(12));
     busyBar.setMaximumSize(new Dimension(100, 14));
-    left.add(busyBar);
-    left.add(javax.swing.Box.createHorizontalStrut(6));
-    left.add(busy);
+    job.add(busyBar);
+    job.add(javax.swing.Box.createHorizontalStrut(6));
+    job.add(busy);
     JPanel line = new JPanel(new BorderLayout());
     line.setBorder(BorderFactory.createEmptyBorder(3, 2, 3, 2));
-    line.add(left, BorderLayout.CENTER);
+    line.add(connection, BorderLayout.WEST);
+    line.add(job, BorderLayout.CENTER);
+    line.add(legend(), BorderLayout.EAST);
     return line;
   }
 

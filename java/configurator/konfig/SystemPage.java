@@ -47,7 +47,7 @@ final class SystemPage extends Page {
   }
 
   private static JTextField fileField(String name) {
-    JTextField f = new JTextField(26);
+    JTextField f = new JTextField(22);
     f.setName(name);
     return f;
   }
