@@ -95,6 +95,21 @@ class ExtensionsGuiTest {
     assertEquals(false, GuiApp.onEdt(cwp::isSelected));
   }
 
+  /** The plain numbers and switches say in their tool tip what they hold, beside their state (after a line break). */
+  @Test
+  @Order(4)
+  void plainNumbersSayWhatTheyHold() throws Exception {
+    String[][] tips = {{"ext.type.0", "GeraeteTyp"}, {"ext.typeN.1", "GeraeteTypN"},
+        {"ext.misc0.0", "CallWaitingToneType"}, {"ext.misc1.2", "RingSignalType"},
+        {"ext.misc2.3", "FlashType"}, {"ext.switch1.0", "MiscSwitch1"}, {"ext.switch2.0", "MiscSwitch2"}};
+    for (String[] t : tips) {
+      javax.swing.JComponent c = GuiApp.find(t[0], javax.swing.JComponent.class);
+      String tip = GuiApp.onEdt(c::getToolTipText);
+      assertTrue(tip != null && tip.contains(t[1] + ")") && tip.contains("<br>"),
+          t[0] + ": " + tip);
+    }
+  }
+
   @Test
   @Order(9)
   void withTwoExtensionsTheColumnsOfTheOthersAreHidden() throws Exception {
