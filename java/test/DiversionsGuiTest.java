@@ -4,7 +4,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.ArrayList;
 import java.util.List;
-import java.util.Map;
 import javax.swing.JList;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
@@ -33,17 +32,6 @@ class DiversionsGuiTest {
     if (session != null) session.close();
   }
 
-  /** The device's external diversions as "kind msn target". */
-  private static List<String> external() throws Exception {
-    List<String> r = new ArrayList<>();
-    for (Object o : Json.list(sim.state(), "records", "externaldiversion")) {
-      Map<?, ?> m = (Map<?, ?>) o;
-      r.add(m.get("Kind") + " " + m.get("ExtServedNumber") + " " + m.get("ExtDivertNumber"));
-    }
-    r.sort(null);
-    return r;
-  }
-
   @Test
   @Order(1)
   void internalAndExternalDiversionsReachTheDevice() throws Exception {
@@ -57,7 +45,7 @@ class DiversionsGuiTest {
     Object divert = sim.record("divertdata");
     assertEquals("22", ((List<?>) Json.at(divert, "DivertNumber")).get(1));
     assertEquals(3L, ((List<?>) Json.at(divert, "DivertType")).get(1));
-    assertEquals(List.of("1 5551002 017255501"), external());
+    assertEquals(List.of("1 5551002 017255501"), sim.externalDiversions());
     // Read back from the device's reports, the entry is the same.
     GuiApp.click("div.reload");
     g.waitIdle();
@@ -78,7 +66,7 @@ class DiversionsGuiTest {
   @Test
   @Order(2)
   void detectionFindsTheLinesMsnsAndCancelRestoresTheDiversions() throws Exception {
-    List<String> before = external();
+    List<String> before = sim.externalDiversions();
     GuiApp.click("div.detect");
     GuiApp.click("detect.start");
     GuiApp.waitFor("the line's MSNs in the list", () -> {
@@ -92,7 +80,7 @@ class DiversionsGuiTest {
     GuiApp.click("detect.cancel");
     GuiApp.waitFor("the wizard to close", () -> GuiApp.lookup("detect", javax.swing.JDialog.class) == null);
     g.waitIdle();
-    assertEquals(before, external(), "the saved diversions are set again");
+    assertEquals(before, sim.externalDiversions(), "the saved diversions are set again");
     assertFalse(World.read(World.userHive()).contains("\"MSN00\"=\"555"), "cancel keeps no MSN");
   }
 
@@ -118,14 +106,14 @@ class DiversionsGuiTest {
     }
     stored.sort(null);
     assertEquals(LINE, stored);
-    assertEquals(List.of("1 5551002 017255501"), external());
+    assertEquals(List.of("1 5551002 017255501"), sim.externalDiversions());
   }
 
   /** Cancel while the detection starts: it ends as soon as the start returns, and the diversions come back. */
   @Test
   @Order(4)
   void theDetectionCanBeCancelledWhileItStarts() throws Exception {
-    List<String> before = external();
+    List<String> before = sim.externalDiversions();
     GuiApp.click("div.detect");
     GuiApp.click("detect.start");
     javax.swing.AbstractButton cancel = GuiApp.find("detect.cancel", javax.swing.AbstractButton.class);
@@ -135,6 +123,6 @@ class DiversionsGuiTest {
     assertEquals(konfig.Texts.get("detect.cancelling"), note);
     GuiApp.waitFor("the wizard to close", () -> GuiApp.lookup("detect", javax.swing.JDialog.class) == null);
     g.waitIdle();
-    assertEquals(before, external(), "the saved diversions are set again");
+    assertEquals(before, sim.externalDiversions(), "the saved diversions are set again");
   }
 }

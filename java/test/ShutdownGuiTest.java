@@ -5,7 +5,6 @@ import java.io.BufferedReader;
 import java.io.InputStreamReader;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
-import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.TimeUnit;
@@ -14,17 +13,6 @@ import org.junit.jupiter.api.Test;
 /** Ending the configurator from outside: a signal, as a logout sends. */
 class ShutdownGuiTest {
   private static final Map<String, String> REAL_TIME = Map.of("NBCAPI_TIME_SCALE", "1");
-
-  /** The device's external diversions as "kind msn target". */
-  private static List<String> external(Sim sim) throws Exception {
-    List<String> r = new ArrayList<>();
-    for (Object o : Json.list(sim.state(), "records", "externaldiversion")) {
-      Map<?, ?> m = (Map<?, ?>) o;
-      r.add(m.get("Kind") + " " + m.get("ExtServedNumber") + " " + m.get("ExtDivertNumber"));
-    }
-    r.sort(null);
-    return r;
-  }
 
   /**
    * SIGTERM during an MSN detection, at real time: the detection's diversions
@@ -46,11 +34,11 @@ class ShutdownGuiTest {
         String line;
         while ((line = out.readLine()) != null && !line.equals("detecting")) System.out.println(line);
         assertEquals("detecting", line, "the child did not reach the detection");
-        assertEquals(List.of("1 5551001 12345", "1 5551002 12345", "1 5551003 12345"), external(sim),
+        assertEquals(List.of("1 5551001 12345", "1 5551002 12345", "1 5551003 12345"), sim.externalDiversions(),
             "during the detection every MSN is diverted to the detection's target");
         child.destroy();  // SIGTERM
         assertTrue(child.waitFor(120, TimeUnit.SECONDS), "the configurator did not end");
-        assertEquals(List.of("1 5551002 0301112222"), external(sim),
+        assertEquals(List.of("1 5551002 0301112222"), sim.externalDiversions(),
             "the user's diversion is back, the detection's gone");
       } finally {
         child.destroyForcibly();

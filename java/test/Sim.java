@@ -81,6 +81,17 @@ final class Sim implements AutoCloseable {
     return r;
   }
 
+  /** The device's external diversions as "kind msn target", sorted. */
+  List<String> externalDiversions() throws IOException {
+    List<String> r = new ArrayList<>();
+    for (Object o : Json.list(state(), "records", "externaldiversion")) {
+      java.util.Map<?, ?> m = (java.util.Map<?, ?>) o;
+      r.add(m.get("Kind") + " " + m.get("ExtServedNumber") + " " + m.get("ExtDivertNumber"));
+    }
+    r.sort(null);
+    return r;
+  }
+
   /** The device's record by its nbctl name. */
   Object record(String name) throws IOException {
     return Json.at(state(), "records", name);

@@ -287,7 +287,7 @@ public abstract class Page {
               }
               g.afterWrite();
             } else {
-              answered(false);
+              // A refused write says nothing about the link: only a failed read marks it lost.
               failures.add(Texts.format("page.writeFailed", g.what(), g.failure(rc)));
             }
             if (last) {
