@@ -21,14 +21,22 @@ final class Sim implements AutoCloseable {
 
   /** Starts nbsim on COM`com` with the given extra options and waits until it listens. */
   Sim(int com, String... options) throws IOException {
-    this(com, java.util.Map.of(), options);
+    this(World.root().resolve("dev/COM" + com), java.util.Map.of(), options);
   }
 
   /** As above, with extra environment variables (NBCAPI_TIME_SCALE=1 for real time). */
   Sim(int com, java.util.Map<String, String> env, String... options) throws IOException {
+    this(World.root().resolve("dev/COM" + com), env, options);
+  }
+
+  /** Starts nbsim with its pseudo-terminal's link at `pty`. */
+  Sim(Path pty, String... options) throws IOException {
+    this(pty, java.util.Map.of(), options);
+  }
+
+  private Sim(Path pty, java.util.Map<String, String> env, String... options) throws IOException {
     Path world = World.root();
-    Path pty = world.resolve("dev/COM" + com);
-    Path socket = world.resolve("sim" + com + ".sock");
+    Path socket = world.resolve("sim-" + pty.getFileName() + ".sock");
     Files.deleteIfExists(socket);
     List<String> cmd = new ArrayList<>();
     cmd.add(System.getenv("NBSIM_PATH"));
