@@ -250,6 +250,10 @@ class RulesAndChargesGuiTest {
     assertEquals(20000, hiveDword("Limit 4"));
     assertEquals(0xFFFFFFFFL, hiveDword("ChargeAccount0"));
     assertEquals(42, hiveDword("ChargeAccount1"));
+
+    // The device reports a connection with its units: the page shows them without Reload.
+    sim.ok("charge 2 0301234567 4 60");
+    GuiApp.waitFor("the new units in the statistics", () -> "4".equals(table.getValueAt(0, 3)));
   }
 
   @Test

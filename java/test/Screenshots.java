@@ -15,7 +15,18 @@ import javax.swing.JTable;
  */
 public final class Screenshots {
   public static void main(String[] args) throws Exception {
-    Path out = Files.createDirectories(Path.of(args[0]));
+    try {
+      shoot(Path.of(args[0]));
+    } catch (Exception | Error e) {
+      // The window's threads would keep the program alive.
+      e.printStackTrace();
+      System.exit(1);
+    }
+    System.exit(0);
+  }
+
+  private static void shoot(Path folder) throws Exception {
+    Path out = Files.createDirectories(folder);
     try (GuiSession session = new GuiSession("system")) {
       GuiApp g = session.g;
       JFrame frame = GuiApp.find("main", JFrame.class);
@@ -41,7 +52,6 @@ public final class Screenshots {
         System.out.println(file);
       }
     }
-    System.exit(0);
   }
 
   /** A few calls, connections and phone book entries, so the tables show rows; their counts by page. */
