@@ -303,10 +303,9 @@ class RulesAndChargesGuiTest {
     g.waitIdleConfirming();
     sim.ok("fault none");
     String failed = status("restrictions");
-    // -3 is the library's result for a failed update (before, it gave -1 for that too).
-    assertTrue(failed.equals(Texts.format("page.writeFailed", Texts.get("restrictions.group"),
-        Results.restrictions(-3))) || failed.equals(Texts.format("page.writeFailed",
-        Texts.get("restrictions.group"), Results.restrictions(-1))), failed);
+    // -3: the table was handed to the update and the update failed.
+    assertEquals(Texts.format("page.writeFailed", Texts.get("restrictions.group"),
+        Results.restrictions(-3)), failed);
     assertEquals(Value.State.EDITED, GuiApp.state("restrictions.prefixName.31"));
     // One text per result.
     List<String> texts = new ArrayList<>();
