@@ -119,7 +119,7 @@ int ReadWholeFile(const std::string& path, std::string* out) {
   return 0;
 }
 
-int ReplaceFileAtomically(const std::string& path, std::string_view data, mode_t mode) {
+int ReplaceFileAtomically(const std::string& path, std::string_view data, FileMode mode) {
   static std::atomic<unsigned> counter{0};
   if (InjectFault()) return EIO;
   std::string tmp;
@@ -139,7 +139,7 @@ int ReplaceFileAtomically(const std::string& path, std::string_view data, mode_t
     } else if (mode == kKeepModeElsePrivate && ::fchmod(fd, 0600) != 0) {
       err = errno;
     }
-  } else if (::fchmod(fd, mode) != 0) {
+  } else if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
     err = errno;
   }
   if (err == 0) err = WriteAll(fd, data);
@@ -166,7 +166,7 @@ bool IsWritablePath(const std::string& path) {
   return ::access(dir.c_str(), W_OK) == 0;
 }
 
-int MakeDirectories(const std::string& dir, mode_t mode) {
+int MakeDirectories(const std::string& dir, FileMode mode) {
   if (dir.empty()) return EINVAL;
   std::string partial;
   size_t pos = 0;
@@ -176,30 +176,30 @@ int MakeDirectories(const std::string& dir, mode_t mode) {
     partial = dir.substr(0, slash);
     pos = slash + 1;
     if (partial.empty()) continue;
-    if (::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) return errno;
+    if (::mkdir(partial.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return errno;
   }
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) return errno;
   return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-FileLock::FileLock(const std::string& lock_path, mode_t mode) {
-  fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
-  if (fd_ < 0) {
+FileLock::FileLock(const std::string& lock_path, FileMode mode) {
+  int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) {
     error_ = errno;
     return;
   }
-  while (::flock(fd_, LOCK_EX) != 0) {
+  while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
     error_ = errno;
-    ::close(fd_);
-    fd_ = -1;
+    ::close(fd);
     return;
   }
+  handle_ = fd;
 }
 
 FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the flock
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));  // closing releases the flock
 }
 
 void SetFileFaultForTesting(int nth, bool persistent) {
