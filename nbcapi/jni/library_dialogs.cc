@@ -5,7 +5,6 @@
 
 #include "library_dialogs_class.inc"  // kLibraryDialogsClass, generated
 #include "nbcapi/jni/java_thread.h"
-#include "nbcapi/platform/message_box.h"
 #include "nbcapi/platform/message_presenter.h"
 
 namespace nb::jni {
@@ -81,10 +80,6 @@ bool Usable(JNIEnv* env) {
 
 int ShowLibraryDialog(const std::string& caption, const std::string& text, unsigned flags) {
   if (std::getenv("NBCAPI_ANSWER") == nullptr) {
-    // Where the system has a message box of its own (Windows), that one.
-    if (std::optional<int> shown = platform::ShowSystemMessageBox(caption, text, flags)) {
-      return *shown;
-    }
     int answer = WithJavaEnv(
         [&](JNIEnv* env) {
           int answer;

@@ -1,9 +1,7 @@
 // The library's own dialogs, for a configurator whose class NbCapi has no
 // showMessage (JNI_OnLoad installs this as the message hook then).
 //
-// Without NBCAPI_ANSWER, where the system has a message box of its own
-// (Windows: platform/message_box.h), a message is that box. Otherwise, with a
-// display (java.awt.GraphicsEnvironment.isHeadless() false) and
+// With a display (java.awt.GraphicsEnvironment.isHeadless() false) and
 // NBCAPI_ANSWER not set, a message is a modal javax.swing.JOptionPane with the
 // caption, the text, the icon of the flags and OK or Yes/No, one at a time,
 // shown by the class LibraryDialogs (LibraryDialogs.java), whose bytes the

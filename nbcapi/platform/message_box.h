@@ -1,6 +1,7 @@
 // The system's own message box, where the platform has one: on Windows
-// MessageBoxW; on Linux none (the JNI layer shows its own Swing dialogs there,
-// see nbcapi/jni/library_dialogs.h).
+// MessageBoxW, which the message presenter shows when no hook is installed
+// (a class NbCapi without showMessage); on Linux none (the JNI layer installs
+// its own Swing dialogs as the hook there, nbcapi/jni/library_dialogs.h).
 #pragma once
 
 #include <optional>
