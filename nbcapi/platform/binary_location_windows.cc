@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "nbcapi/platform/win32_text.h"
+#include "nbcapi/platform/win32_support.h"
 
 namespace nb::platform {
 

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "nbcapi/platform/win32_text.h"
+#include "nbcapi/platform/win32_support.h"
 
 namespace nb::dbase {
 
@@ -115,15 +115,8 @@ bool RemoveFile(const std::string& path) { return ::DeleteFileW(WidePath(path).c
 
 bool RenameFile(const char* from, const char* to) {
   if (InjectFault()) return false;
-  std::wstring wfrom = WidePath(from), wto = WidePath(to);
-  // ReplaceFileW moves the old file out of the way, so it succeeds while
-  // other handles still hold it; for a missing target a plain move.
-  if (::ReplaceFileW(wto.c_str(), wfrom.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                     nullptr)) {
-    return true;
-  }
-  return ::MoveFileExW(wfrom.c_str(), wto.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  // Other handles keep the old table open meanwhile.
+  return platform::win32::MoveIntoPlace(WidePath(from), WidePath(to)) == 0;
 }
 
 bool TruncateFile(FileHandle file, int64_t size) {

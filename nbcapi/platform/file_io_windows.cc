@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "nbcapi/platform/win32_text.h"
+#include "nbcapi/platform/win32_support.h"
 
 namespace nb {
 namespace {
@@ -79,6 +79,41 @@ DWORD Attributes(const std::string& path) {
 
 }  // namespace
 
+namespace platform::win32 {
+
+int MoveIntoPlace(const std::wstring& replacement, const std::wstring& target) {
+  static std::atomic<unsigned> counter{0};
+  // ReplaceFileW moves the old file aside (to `backup`, removed afterwards)
+  // before it renames the new one into place, so the replacement succeeds
+  // while other handles (opened with FILE_SHARE_DELETE) still read the old
+  // file; a plain rename over an open file is refused. A missing target
+  // takes a plain move.
+  std::wstring backup = target + L".old-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(counter++);
+  if (::ReplaceFileW(target.c_str(), replacement.c_str(), backup.c_str(),
+                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    ::DeleteFileW(backup.c_str());  // gone once the last reader closes it
+    return 0;
+  }
+  DWORD error = ::GetLastError();
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+    // The old file is under the backup name and the new one could not
+    // follow: put the old one back.
+    ::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    return ErrnoFromError(error);
+  }
+  if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return ErrnoFromError(error);
+  }
+  if (::MoveFileExW(replacement.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return 0;
+  }
+  return LastErrno();
+}
+
+}  // namespace platform::win32
+
 std::string DirName(const std::string& path) {
   size_t sep = path.find_last_of("\\/");
   if (sep == std::string::npos) return ".";
@@ -143,17 +178,7 @@ int ReplaceFileAtomically(const std::string& path, std::string_view data, FileMo
   int err = WriteAll(h, data);
   if (!::CloseHandle(h) && err == 0) err = LastErrno();
   if (err == 0 && InjectFault()) err = EIO;
-  if (err == 0) {
-    std::wstring target = WidePath(path);
-    // ReplaceFileW moves the old file aside first, so the replacement
-    // succeeds while other handles (opened with FILE_SHARE_DELETE) read it.
-    if (!::ReplaceFileW(target.c_str(), tmp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                        nullptr, nullptr) &&
-        !::MoveFileExW(tmp.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      err = LastErrno();
-    }
-  }
+  if (err == 0) err = platform::win32::MoveIntoPlace(tmp, WidePath(path));
   if (err != 0) ::DeleteFileW(tmp.c_str());
   return err;
 }

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "nbcapi/platform/win32_text.h"
+#include "nbcapi/platform/win32_support.h"
 
 namespace nb::platform {
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "nbcapi/platform/message_presenter.h"
-#include "nbcapi/platform/win32_text.h"
+#include "nbcapi/platform/win32_support.h"
 
 namespace nb::platform {
 

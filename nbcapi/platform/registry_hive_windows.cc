@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "nbcapi/platform/win32_text.h"
+#include "nbcapi/platform/win32_support.h"
 
 namespace nb {
 namespace {

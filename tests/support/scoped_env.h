@@ -9,6 +9,22 @@
 
 namespace nb::testing {
 
+// setenv and unsetenv, on Windows too (where an empty value unsets).
+inline int SetEnv(const char* name, const char* value) {
+#ifdef _WIN32
+  return _putenv_s(name, value);
+#else
+  return setenv(name, value, 1);
+#endif
+}
+inline void UnsetEnv(const char* name) {
+#ifdef _WIN32
+  _putenv_s(name, "");
+#else
+  unsetenv(name);
+#endif
+}
+
 class ScopedEnv {
  public:
   // `value` null: the variable is unset for the scope.
@@ -17,16 +33,16 @@ class ScopedEnv {
     had_ = old != nullptr;
     if (had_) old_ = old;
     if (value != nullptr) {
-      setenv(name, value, 1);
+      SetEnv(name, value);
     } else {
-      unsetenv(name);
+      UnsetEnv(name);
     }
   }
   ~ScopedEnv() {
     if (had_) {
-      setenv(name_.c_str(), old_.c_str(), 1);
+      SetEnv(name_.c_str(), old_.c_str());
     } else {
-      unsetenv(name_.c_str());
+      UnsetEnv(name_.c_str());
     }
   }
   ScopedEnv(const ScopedEnv&) = delete;

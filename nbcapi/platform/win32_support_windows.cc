@@ -1,4 +1,4 @@
-#include "nbcapi/platform/win32_text.h"
+#include "nbcapi/platform/win32_support.h"
 
 #include <windows.h>
 
