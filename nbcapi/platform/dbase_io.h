@@ -53,13 +53,17 @@ bool RemoveFile(const std::string& path);
 bool PreadAll(FileHandle file, void* buf, size_t size, int64_t offset);
 // True when all `size` bytes were written.
 bool PwriteAll(FileHandle file, const void* buf, size_t size, int64_t offset);
-// Renames `from` over `to`, replacing it even while other handles hold it
-// open; true on success.
-bool RenameFile(const char* from, const char* to);
+// Renames the file `from`, open as `*file`, over `to`, replacing it even
+// while other handles hold `to` open; afterwards `*file` is open (read-write)
+// on the renamed file. True on success; on failure `*file` may be kNoFile.
+// Windows cannot rename a file that is open: there the handle is closed for
+// the rename and `*file` is a new handle, without the old one's locks, so
+// take them again (taking a lock the handle holds changes nothing on Linux).
+bool RenameOpenFile(FileHandle* file, const std::string& from, const std::string& to);
 // Cuts or extends the file to `size` bytes; true on success.
 bool TruncateFile(FileHandle file, int64_t size);
 
-// For fault sweeps in tests: the n-th write from now (PwriteAll, RenameFile
+// For fault sweeps in tests: the n-th write from now (PwriteAll, RenameOpenFile
 // and TruncateFile count) fails, once; 0 switches this off. The second call
 // tells whether the fault has been injected since it was armed.
 void FailNthWriteForTesting(int n);

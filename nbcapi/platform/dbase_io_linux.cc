@@ -88,9 +88,9 @@ void CopyPermissions(FileHandle from, FileHandle to) {
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-bool RenameFile(const char* from, const char* to) {
+bool RenameOpenFile(FileHandle* /*file*/, const std::string& from, const std::string& to) {
   if (InjectFault()) return false;
-  return std::rename(from, to) == 0;
+  return std::rename(from.c_str(), to.c_str()) == 0;  // the handle follows the file
 }
 
 bool TruncateFile(FileHandle file, int64_t size) {

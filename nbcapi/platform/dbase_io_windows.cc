@@ -113,10 +113,15 @@ void CopyPermissions(FileHandle, FileHandle) {}
 
 bool RemoveFile(const std::string& path) { return ::DeleteFileW(WidePath(path).c_str()) != 0; }
 
-bool RenameFile(const char* from, const char* to) {
+bool RenameOpenFile(FileHandle* file, const std::string& from, const std::string& to) {
   if (InjectFault()) return false;
-  // Other handles keep the old table open meanwhile.
-  return platform::win32::MoveIntoPlace(WidePath(from), WidePath(to)) == 0;
+  // ReplaceFileW refuses a replacement that is open anywhere; other handles
+  // keep the old file `to` open meanwhile.
+  CloseFile(*file);
+  *file = kNoFile;
+  bool moved = platform::win32::MoveIntoPlace(WidePath(from), WidePath(to)) == 0;
+  OpenFile(moved ? to : from, FileAccess::kReadWrite, FileCreation::kExisting, file);
+  return moved && *file != kNoFile;
 }
 
 bool TruncateFile(FileHandle file, int64_t size) {

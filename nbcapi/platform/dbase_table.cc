@@ -938,7 +938,10 @@ int Table::Pack() {
     UnlockUpdate();
     return Fail(kErrWrite);
   }
-  if (!RenameFile(tmp.c_str(), path_.c_str())) {
+  // Locked before the rename, so that no other handle sees the new table
+  // unlocked; where the rename gives a new handle, locked again.
+  if (!RenameOpenFile(&nfd, tmp, path_) || !TryLockByte(nfd, kModeLockByte, kind) ||
+      !LockByte(nfd, kUpdateLockByte, LockKind::kWrite)) {
     CloseFile(nfd);
     RemoveFile(tmp);
     UnlockUpdate();
@@ -953,14 +956,23 @@ int Table::Pack() {
     file_id_ = st.file;
   }
   count_ = static_cast<uint32_t>(kept);
+  // Where the rename needed a new handle, another handle may have appended
+  // to the new table before it was locked again: then the keys come from
+  // the file, not from what was packed.
+  bool grew = SyncWithFile() == kOk && count_ != kept;
   if (index_) {
     const Field* key = index_->key_field_;
     KeyList keys;
     keys.key_length = key->Width();
-    for (size_t i = 0; i < kept; ++i) {
-      keys.Add(std::string_view(reinterpret_cast<const char*>(data.data()) + i * rl + key->offset_,
-                                key->Width()),
-               static_cast<uint32_t>(i + 1));
+    if (grew) {
+      if (CollectKeys(key, &keys) != kOk) keys = KeyList();
+    } else {
+      for (size_t i = 0; i < kept; ++i) {
+        keys.Add(
+            std::string_view(reinterpret_cast<const char*>(data.data()) + i * rl + key->offset_,
+                             key->Width()),
+            static_cast<uint32_t>(i + 1));
+      }
     }
     SortKeys(&keys);
     if (IndexFile::Build(index_->path_, index_->tag_.desc_, count_, keys, &index_->file_) != kOk)

@@ -13,7 +13,8 @@ std::optional<int> ShowSystemMessageBox(const std::string& caption, const std::s
   // front of the configurator.
   int answer = ::MessageBoxW(nullptr, win32::Widen(text).c_str(), win32::Widen(caption).c_str(),
                              flags | MB_SETFOREGROUND);
-  if (answer == 0) return ShowOnConsole(caption, text, flags);
+  // 0 (and under Wine without a display -1): no box could be shown.
+  if (answer <= 0) return ShowOnConsole(caption, text, flags);
   return answer;
 }
 
