@@ -12,6 +12,7 @@
 #include "nbcapi/common/file_utils.h"
 #include "nbcapi/common/system_environment.h"
 #include "nbcapi/config/registry_store.h"
+#include "nbcapi/platform/binary_location.h"
 #include "nbcapi/platform/dbase_io.h"
 #include "nbcapi/platform/file_io.h"
 #include "nbcapi/platform/file_system.h"
@@ -172,6 +173,29 @@ TEST(SystemFactsWindowsTest, VersionAndCountryComeFromTheSystem) {
     }
   }
   GTEST_SKIP() << "no expected calling code for this country";
+}
+
+int FunctionOfThisProgram() { return 42; }
+
+// The folder of a module, as the loader names it.
+std::string FolderOf(HMODULE module) {
+  wchar_t path[MAX_PATH];
+  DWORD n = ::GetModuleFileNameW(module, path, MAX_PATH);
+  std::wstring p(path, n);
+  return Narrow(p.substr(0, p.find_last_of(L'\\')));
+}
+
+TEST(BinaryLocationWindowsTest, NamesTheFolderOfTheProgramOrLibraryHoldingTheCode) {
+  EXPECT_EQ(platform::DirectoryOfBinaryContaining(
+                reinterpret_cast<const void*>(&FunctionOfThisProgram)),
+            FolderOf(nullptr));
+  HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+  ASSERT_NE(kernel, nullptr);
+  const void* in_kernel = reinterpret_cast<const void*>(::GetProcAddress(kernel, "GetTickCount"));
+  EXPECT_EQ(platform::DirectoryOfBinaryContaining(in_kernel), FolderOf(kernel));
+  EXPECT_NE(FolderOf(kernel), FolderOf(nullptr));
+  int on_the_stack = 0;
+  EXPECT_EQ(platform::DirectoryOfBinaryContaining(&on_the_stack), "");
 }
 
 TEST(SystemErrorTextWindowsTest, IsTheSystemsMessage) {
