@@ -141,6 +141,51 @@ TEST_F(RegistryWindowsTest, ResultCodesAreTheHives) {
   EXPECT_EQ(key.QueryValue("Port", nullptr, &bytes), kRegNotFound);
 }
 
+// A 32-bit library on 64-bit Windows sees the 32-bit view of
+// HKEY_LOCAL_MACHINE\Software (Wow6432Node) for reads and writes alike: it
+// reads what it wrote. A 64-bit one writes the 64-bit view.
+TEST_F(RegistryWindowsTest, MachineWideValuesStayInThisBitnesssView) {
+  RegKey key;
+  ASSERT_EQ(RegKey::Create(HiveRoot::kLocalMachine, base_, &key), kRegOk);
+  ASSERT_EQ(key.SetString("Ansicht", kUtf8Text), kRegOk);
+  std::string back;
+  ASSERT_EQ(key.QueryValue("Ansicht", nullptr, &back), kRegOk);
+  EXPECT_EQ(back, std::string(kUtf8Text) + '\0');
+
+  BOOL wow64 = FALSE;
+  ::IsWow64Process(::GetCurrentProcess(), &wow64);
+  const bool is_32bit_on_64 = sizeof(void*) == 4 && wow64;
+  auto seen_in = [&](REGSAM view) {
+    wchar_t data[64];
+    DWORD size = sizeof data;
+    return ::RegGetValueW(HKEY_LOCAL_MACHINE, wbase_.c_str(), L"Ansicht",
+                          RRF_RT_REG_SZ | (view == KEY_WOW64_64KEY ? RRF_SUBKEY_WOW6464KEY
+                                                                   : RRF_SUBKEY_WOW6432KEY),
+                          nullptr, data, &size) == ERROR_SUCCESS;
+  };
+  struct Cleanup {
+    RegKey& key;
+    const std::wstring& base;
+    ~Cleanup() {
+      key.DeleteTree("");
+      ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, base.c_str());
+    }
+  } cleanup{key, wbase_};
+  if (sizeof(void*) == 4 && !is_32bit_on_64) GTEST_SKIP() << "32-bit Windows has one view";
+  EXPECT_EQ(seen_in(KEY_WOW64_32KEY), sizeof(void*) == 4);
+  EXPECT_EQ(seen_in(KEY_WOW64_64KEY), sizeof(void*) == 8);
+  if (is_32bit_on_64) {
+    // The 64-bit view names the same value below Wow6432Node.
+    const std::wstring redirected =
+        L"Software\\Wow6432Node\\" + wbase_.substr(std::wstring(L"Software\\").size());
+    wchar_t data[64];
+    DWORD size = sizeof data;
+    EXPECT_EQ(::RegGetValueW(HKEY_LOCAL_MACHINE, redirected.c_str(), L"Ansicht",
+                             RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, data, &size),
+              ERROR_SUCCESS);
+  }
+}
+
 // The store's machine-wide "Files"\"LcrFile" goes to the per-user key where
 // Windows refuses the machine-wide write. The refusal is real: the machine
 // key gets a security descriptor that lets everyone read only.
