@@ -16,8 +16,15 @@ case "$case" in
   no) key=n expect=7 ;;
   *) echo "unknown case $case" >&2; exit 2 ;;
 esac
+# A Wine prefix of its own beside the program: the harness's shared prefix
+# keeps a desktop started without a display. Its server is ended afterwards,
+# since it belongs to this test's display.
+export NB_WINE_PREFIX=$(cd "$(dirname "$program")" && pwd)/wine-message-box-$case
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+cleanup() {
+  WINEPREFIX=$NB_WINE_PREFIX wineserver -k 2>/dev/null || true
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+}
 trap cleanup EXIT
 fail() {
   echo "FAIL ($case): $*" >&2
@@ -37,7 +44,7 @@ unset NBCAPI_ANSWER
 "$runner" "$program" >"$world/out" 2>&1 &
 pids+=($!)
 program_pid=$!
-window=$(timeout 60 xdotool search --sync --name '^NbCapi Test$' | head -n1) ||
+window=$(timeout 100 xdotool search --sync --name '^NbCapi Test$' | head -n1) ||
   fail "no message box appeared"
 [ -n "$window" ] || fail "no message box appeared"
 xdotool windowfocus --sync "$window"
