@@ -68,6 +68,8 @@ bool TruncateFile(FileHandle file, int64_t size);
 // tells whether the fault has been injected since it was armed.
 void FailNthWriteForTesting(int n);
 bool WriteFaultInjectedForTesting();
+// The seam as the twins pass it: true when this write is the one to fail.
+bool InjectWriteFault();
 
 // File size, or -1.
 int64_t FileSize(FileHandle file);

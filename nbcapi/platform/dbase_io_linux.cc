@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,15 +12,9 @@ namespace nb::dbase {
 
 namespace {
 
-std::atomic<int> g_fail_countdown{0};
-std::atomic<bool> g_fault_injected{false};
-
-// True when this write is the one to fail.
+// The fault seam (dbase_io.cc), failing like the system.
 bool InjectFault() {
-  int n = g_fail_countdown.load(std::memory_order_relaxed);
-  if (n <= 0) return false;
-  if (g_fail_countdown.fetch_sub(1) != 1) return false;
-  g_fault_injected = true;
+  if (!InjectWriteFault()) return false;
   errno = EIO;
   return true;
 }
@@ -37,13 +30,6 @@ bool Identify(const struct stat& st, FileIdentity* identity) {
 }
 
 }  // namespace
-
-void FailNthWriteForTesting(int n) {
-  g_fault_injected = false;
-  g_fail_countdown = n;
-}
-
-bool WriteFaultInjectedForTesting() { return g_fault_injected.load(); }
 
 OpenResult OpenFile(const std::string& path, FileAccess access, FileCreation creation,
                     FileHandle* file) {

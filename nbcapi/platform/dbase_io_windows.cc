@@ -12,16 +12,11 @@ namespace {
 
 using platform::win32::WidePath;
 
-std::atomic<int> g_fail_countdown{0};
-std::atomic<bool> g_fault_injected{false};
 std::atomic<unsigned> g_unique{0};
 
-// True when this write is the one to fail.
+// The fault seam (dbase_io.cc), failing like the system.
 bool InjectFault() {
-  int n = g_fail_countdown.load(std::memory_order_relaxed);
-  if (n <= 0) return false;
-  if (g_fail_countdown.fetch_sub(1) != 1) return false;
-  g_fault_injected = true;
+  if (!InjectWriteFault()) return false;
   ::SetLastError(ERROR_GEN_FAILURE);
   return true;
 }
@@ -52,13 +47,6 @@ bool Identify(HANDLE h, FileIdentity* identity) {
 }
 
 }  // namespace
-
-void FailNthWriteForTesting(int n) {
-  g_fault_injected = false;
-  g_fail_countdown = n;
-}
-
-bool WriteFaultInjectedForTesting() { return g_fault_injected.load(); }
 
 OpenResult OpenFile(const std::string& path, FileAccess access, FileCreation creation,
                     FileHandle* file) {

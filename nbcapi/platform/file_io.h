@@ -90,4 +90,12 @@ void DenyWritesForTesting(const std::string& path);
 // it, as for a file the user may not read. Empty clears.
 void DenyReadsForTesting(const std::string& path);
 
+namespace file_io_internal {
+// The seams above, as the twins pass them (file_io.cc). InjectFault: the
+// fault point every mutating call passes; true: fail this call.
+bool InjectFault();
+bool WritesDenied(const std::string& path);
+bool ReadsDenied(const std::string& path);
+}  // namespace file_io_internal
+
 }  // namespace nb

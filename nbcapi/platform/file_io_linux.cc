@@ -9,50 +9,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
 #include <vector>
 
 namespace nb {
 namespace {
 
-std::atomic<int> g_fault_countdown{0};
-std::atomic<bool> g_fault_persistent{false};
-std::atomic<int> g_faults_injected{0};
-std::mutex g_deny_mu;
-std::string g_deny_path;
-std::string g_deny_read_path;
-
-// The fault point every mutating call passes. True: fail this call.
-bool InjectFault() {
-  if (g_fault_persistent.load() && g_faults_injected.load() > 0) {
-    ++g_faults_injected;
-    return true;
-  }
-  int n = g_fault_countdown.load();
-  if (n <= 0) return false;
-  if (g_fault_countdown.fetch_sub(1) == 1) {
-    ++g_faults_injected;
-    return true;
-  }
-  return false;
-}
-
-// True when `path` is `denied` or lies below it.
-bool Below(const std::string& path, const std::string& denied) {
-  if (denied.empty()) return false;
-  return path.compare(0, denied.size(), denied) == 0 &&
-         (path.size() == denied.size() || path[denied.size()] == '/' || denied.back() == '/');
-}
-
-bool WritesDenied(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_deny_mu);
-  return Below(path, g_deny_path);
-}
-
-bool ReadsDenied(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_deny_mu);
-  return Below(path, g_deny_read_path);
-}
+using file_io_internal::InjectFault;
+using file_io_internal::ReadsDenied;
+using file_io_internal::WritesDenied;
 
 int WriteAll(int fd, std::string_view data) {
   size_t done = 0;
@@ -200,24 +164,6 @@ FileLock::FileLock(const std::string& lock_path, FileMode mode) {
 
 FileLock::~FileLock() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));  // closing releases the flock
-}
-
-void SetFileFaultForTesting(int nth, bool persistent) {
-  g_faults_injected = 0;
-  g_fault_persistent = persistent;
-  g_fault_countdown = nth;
-}
-
-int FileFaultsInjectedForTesting() { return g_faults_injected.load(); }
-
-void DenyWritesForTesting(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_deny_mu);
-  g_deny_path = path;
-}
-
-void DenyReadsForTesting(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_deny_mu);
-  g_deny_read_path = path;
 }
 
 }  // namespace nb

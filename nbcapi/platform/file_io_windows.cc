@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 
+#include "nbcapi/platform/file_system.h"
 #include "nbcapi/platform/win32_support.h"
 
 namespace nb {
@@ -15,49 +15,12 @@ namespace {
 using platform::win32::ErrnoFromError;
 using platform::win32::WidePath;
 
-std::atomic<int> g_fault_countdown{0};
-std::atomic<bool> g_fault_persistent{false};
-std::atomic<int> g_faults_injected{0};
-std::mutex g_deny_mu;
-std::string g_deny_path;
-std::string g_deny_read_path;
+using file_io_internal::InjectFault;
+using file_io_internal::ReadsDenied;
+using file_io_internal::WritesDenied;
+using platform::IsPathSeparator;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// The fault point every mutating call passes. True: fail this call.
-bool InjectFault() {
-  if (g_fault_persistent.load() && g_faults_injected.load() > 0) {
-    ++g_faults_injected;
-    return true;
-  }
-  int n = g_fault_countdown.load();
-  if (n <= 0) return false;
-  if (g_fault_countdown.fetch_sub(1) == 1) {
-    ++g_faults_injected;
-    return true;
-  }
-  return false;
-}
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// True when `path` is `denied` or lies below it.
-bool Below(const std::string& path, const std::string& denied) {
-  if (denied.empty()) return false;
-  return path.compare(0, denied.size(), denied) == 0 &&
-         (path.size() == denied.size() || IsSeparator(path[denied.size()]) ||
-          IsSeparator(denied.back()));
-}
-
-bool WritesDenied(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_deny_mu);
-  return Below(path, g_deny_path);
-}
-
-bool ReadsDenied(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_deny_mu);
-  return Below(path, g_deny_read_path);
-}
 
 int LastErrno() { return ErrnoFromError(::GetLastError()); }
 
@@ -210,10 +173,10 @@ bool IsWritablePath(const std::string& path) {
 int MakeDirectories(const std::string& dir, FileMode /*mode*/) {
   if (dir.empty()) return EINVAL;
   for (size_t pos = 0; pos <= dir.size(); ++pos) {
-    if (pos < dir.size() && !IsSeparator(dir[pos])) continue;
+    if (pos < dir.size() && !IsPathSeparator(dir[pos])) continue;
     std::string partial = dir.substr(0, pos);
     // Skip the root ("", "C:") and doubled separators.
-    if (partial.empty() || IsSeparator(partial.back()) ||
+    if (partial.empty() || IsPathSeparator(partial.back()) ||
         (partial.size() == 2 && partial[1] == ':')) {
       continue;
     }
@@ -247,24 +210,6 @@ FileLock::FileLock(const std::string& lock_path, FileMode /*mode*/) {
 FileLock::~FileLock() {
   // Closing the handle releases the lock.
   if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-}
-
-void SetFileFaultForTesting(int nth, bool persistent) {
-  g_faults_injected = 0;
-  g_fault_persistent = persistent;
-  g_fault_countdown = nth;
-}
-
-int FileFaultsInjectedForTesting() { return g_faults_injected.load(); }
-
-void DenyWritesForTesting(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_deny_mu);
-  g_deny_path = path;
-}
-
-void DenyReadsForTesting(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_deny_mu);
-  g_deny_read_path = path;
 }
 
 }  // namespace nb

@@ -311,10 +311,6 @@ std::string HivePath(HiveRoot root) {
   return config + "/Kemlo/registry.reg";
 }
 
-const char* HiveRootName(HiveRoot root) {
-  return root == HiveRoot::kCurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
-}
-
 void SetHiveReporter(std::function<void(const std::string&)> reporter) {
   std::lock_guard<std::mutex> lock(g_reporter_mu);
   g_reporter = std::move(reporter);
@@ -399,20 +395,6 @@ long RegKey::QueryValue(std::string_view name, uint32_t* type, std::string* data
   });
 }
 
-long RegKey::QueryValue(std::string_view name, uint32_t* type, void* data, uint32_t* size) const {
-  std::string bytes;
-  uint32_t t = 0;
-  long rc = QueryValue(name, &t, &bytes);
-  if (rc != kRegOk) return rc;
-  if (type != nullptr) *type = t;
-  uint32_t have = size != nullptr ? *size : 0;
-  if (size != nullptr) *size = static_cast<uint32_t>(bytes.size());
-  if (data == nullptr) return kRegOk;
-  if (have < bytes.size()) return kRegMoreData;
-  std::copy(bytes.begin(), bytes.end(), static_cast<char*>(data));
-  return kRegOk;
-}
-
 long RegKey::SetValue(std::string_view name, uint32_t type, std::string_view data) const {
   if (valid_ && !IsValidValueName(name)) return kRegInvalidParameter;
   return WriteOpened([&](HiveKey& k, bool* changed) {
@@ -428,18 +410,6 @@ long RegKey::SetValue(std::string_view name, uint32_t type, std::string_view dat
     *changed = true;
     return kRegOk;
   });
-}
-
-long RegKey::SetString(std::string_view name, std::string_view text) const {
-  std::string data(text);
-  data.push_back('\0');
-  return SetValue(name, kRegTypeSz, data);
-}
-
-long RegKey::SetDword(std::string_view name, uint32_t value) const {
-  char b[4];
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  return SetValue(name, kRegTypeDword, std::string_view(b, 4));
 }
 
 long RegKey::DeleteValue(std::string_view name) const {

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <mutex>
 
 #include "nbcapi/platform/win32_support.h"
 
@@ -15,9 +14,6 @@ namespace {
 
 using platform::win32::Narrow;
 using platform::win32::Widen;
-
-std::mutex g_reporter_mu;
-std::function<void(const std::string&)> g_reporter;
 
 HKEY RootKey(HiveRoot root) {
   return root == HiveRoot::kCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
@@ -86,14 +82,8 @@ long ReadValue(HKEY key, std::string_view name, uint32_t* type, std::string* dat
 
 std::string HivePath(HiveRoot) { return std::string(); }  // the system keeps the registry
 
-const char* HiveRootName(HiveRoot root) {
-  return root == HiveRoot::kCurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
-}
-
-void SetHiveReporter(std::function<void(const std::string&)> reporter) {
-  std::lock_guard<std::mutex> lock(g_reporter_mu);
-  g_reporter = std::move(reporter);  // the system's registry has no file to report
-}
+// The system's registry has no file that could fail to parse.
+void SetHiveReporter(std::function<void(const std::string&)>) {}
 
 long RegKey::Open(HiveRoot root, std::string_view path, RegAccess access, RegKey* key) {
   *key = RegKey();
@@ -150,20 +140,6 @@ long RegKey::QueryValue(std::string_view name, uint32_t* type, std::string* data
   return ReadOpened([&](HKEY k) { return ReadValue(k, name, type, data); });
 }
 
-long RegKey::QueryValue(std::string_view name, uint32_t* type, void* data, uint32_t* size) const {
-  std::string bytes;
-  uint32_t t = 0;
-  long rc = QueryValue(name, &t, &bytes);
-  if (rc != kRegOk) return rc;
-  if (type != nullptr) *type = t;
-  uint32_t have = size != nullptr ? *size : 0;
-  if (size != nullptr) *size = static_cast<uint32_t>(bytes.size());
-  if (data == nullptr) return kRegOk;
-  if (have < bytes.size()) return kRegMoreData;
-  std::memcpy(data, bytes.data(), bytes.size());
-  return kRegOk;
-}
-
 long RegKey::SetValue(std::string_view name, uint32_t type, std::string_view data) const {
   return WriteOpened([&](HKEY k) -> long {
     std::wstring wname = Widen(name);
@@ -177,18 +153,6 @@ long RegKey::SetValue(std::string_view name, uint32_t type, std::string_view dat
     return ::RegSetValueExW(k, wname.c_str(), 0, type, reinterpret_cast<const BYTE*>(wide.data()),
                             static_cast<DWORD>(wide.size() * sizeof(wchar_t)));
   });
-}
-
-long RegKey::SetString(std::string_view name, std::string_view text) const {
-  std::string data(text);
-  data.push_back('\0');
-  return SetValue(name, kRegTypeSz, data);
-}
-
-long RegKey::SetDword(std::string_view name, uint32_t value) const {
-  char b[4];
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  return SetValue(name, kRegTypeDword, std::string_view(b, 4));
 }
 
 long RegKey::DeleteValue(std::string_view name) const {
