@@ -7,6 +7,8 @@
 #   tsan  clang with ThreadSanitizer; only the threaded tests
 #   win32 NbCapi.dll and the portable tests for 32-bit Windows (MinGW-w64 i686)
 #   win64 the same for 64-bit Windows (x86_64); both tested under Wine
+# NB_CONFIGURE_OPTIONS: further CMake options for the first configure (for
+# example "-DBUILD_TESTING=OFF" for a build of only what is shipped).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:?usage: scripts/build.sh gcc|asan|tsan|win32|win64}
@@ -28,7 +30,12 @@ case "$kind" in
               -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-$arch.cmake" -DNB_BENCH=OFF) ;;
   *) echo "unknown build kind $kind" >&2; exit 2 ;;
 esac
+case "$kind" in
+  # libsndfile and libsoxr for the target, built once into build/audio/.
+  win32|win64) JOBS=$jobs scripts/cross-audio.sh "$arch" ;;
+esac
 if [ ! -f "build/$kind/build.ninja" ]; then
-  cmake -S . -B "build/$kind" -G Ninja "${opts[@]}"
+  # shellcheck disable=SC2086  # several options in one variable
+  cmake -S . -B "build/$kind" -G Ninja "${opts[@]}" ${NB_CONFIGURE_OPTIONS:-}
 fi
 cmake --build "build/$kind" -j "$jobs"

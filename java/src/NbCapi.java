@@ -29,9 +29,11 @@ import javax.swing.SwingUtilities;
  *
  * <p>When the device does not answer or refuses, GetKurzwahlen (arrays left
  * as they were), SetInterneRufUmleitung and WerksEinstellungen (which resets
- * the PC's data all the same) give -1, as SetExternSperre does for a
- * restriction update that ended without success. Exit, and a second InitPort,
- * end an MSN detection still running as BeendeMsnErmittlung does.
+ * the PC's data all the same) give -1. Exit, and a second InitPort,
+ * end an MSN detection still running as BeendeMsnErmittlung does. A second
+ * StartMsnErmittlung during a detection queries again and keeps the
+ * diversions saved by the first, which BeendeMsnErmittlung restores; the
+ * detection goes on even when that second start fails.
  *
  * <p>Bad arguments give -4 and change nothing, neither on the device nor in the
  * store: a {@code null} array, or an array shorter than the values the method
@@ -175,7 +177,9 @@ public class NbCapi {
   // Updates. A null path counts as an empty one. IdentUpdateDatei gives -7
   // (not -4, which means "not a valid update file") for an info array that is
   // null or shorter than 5, and -6 before InitPort. Update gives -6 before
-  // InitPort.
+  // InitPort, and -2 for a music-on-hold file that cannot be read or holds no
+  // sound (not a wave file, no samples, a damaged file the user chose not to
+  // load): nothing is sent then, not even a block of silence.
   public native int IdentUpdateDatei(String path, String[] info);
   public native int Update(String path, int flags);
 
@@ -188,20 +192,75 @@ public class NbCapi {
 
   // Address book. Null strings count as empty ones. AddrGetNameTelefon gives
   // -4 for an array shorter than 2 * (max + 1) elements (or null), nothing
-  // written; AddrOpen(null) fails with -1. AddrSetNameTelefon renames a
-  // contact and sets its number (0; 1 the new name is taken; 4 no contact of
-  // the old name; -3 an empty name, -4 an empty number); AddrDelNameTelefon
-  // removes one (0; 4 no such contact; -3 an empty name); both -1 / -2 / 3
-  // as AddrAddNameTelefon.
+  // written; AddrOpen(null) fails with -1. AddrAddNameTelefon gives 1 when
+  // the name exists: a live contact of that name stays as it is, a deleted
+  // one (marked by another dBASE program, or left by a failed pack) is
+  // revived with the new number. AddrSetNameTelefon renames a contact and
+  // sets its number (0, also when a deleted record held the new name: it is
+  // revived with the contact, whose own record goes; 1 the new name is taken
+  // by a live contact; 4 no live contact of the old name; -3 an empty name,
+  // -4 an empty number); AddrDelNameTelefon removes one (0; 4 no such live
+  // contact; -3 an empty name); both -1 / -2 / 3 as AddrAddNameTelefon.
   public native int AddrOpen(String path);
   public native int AddrGetNameTelefon(int max, String[] out);
   public native int AddrAddNameTelefon(String name, String number);
   public native int AddrSetNameTelefon(String oldName, String name, String number);
   public native int AddrDelNameTelefon(String name);
 
+  // Phone book files and caller names. AddrFindName puts the display name of
+  // the contact whose telephone, mobile or fax number is `number` into
+  // name[0] (digits compared, "+49 30 1" matching "0301" in the own country):
+  // 0 found, 1 none, -3 an empty number, -4 a null or empty array.
+  // AddrImport reads a CSV (header Name,Number) or vCard file into the book;
+  // format "csv", "vcard", or null / "" for the file's extension: 0 done, -3
+  // the file cannot be read, -4 an unknown format or counts shorter than 4,
+  // -5 no phone book of that format, -7 the table refused an entry. counts
+  // receives {added, names cut to 40 characters, skipped (no name, no number
+  // or a number over 64 characters), duplicates}; duplicates (may be null)
+  // four texts per duplicate as far as it holds them: name, number not
+  // imported, number kept, "book" (the name was in the book) or "file" (it
+  // came earlier in the file). Duplicates are not imported: the book keeps
+  // its entry. AddrExport writes every name with its number in that format
+  // (vCard 3.0): the number written, -3 the file cannot be written, -4 an
+  // unknown format. All three give -1 before AddrOpen and -2 when it failed.
+  public native int AddrFindName(String number, String[] name);
+  public native int AddrImport(String path, String format, int[] counts, String[] duplicates);
+  public native int AddrExport(String path, String format);
+
+  // COM ports; these need no InitPort. GetComPorts lists every COM number
+  // that stands for a device (numbered as Windows numbers them: UARTs with
+  // hardware COM1-4, USB adapters the free numbers they keep) or that the
+  // user mapped: the count; per port its number, device path, adapter name
+  // in /dev/serial/by-id ("" for a UART), flags (COM_* below) and, when the
+  // user may not open it, the group to join ("" when none helps). -4 when
+  // any array is null or shorter than 8. SetComPortMapping makes COMn (1 to
+  // 9) stand for `device`, or removes the user's mapping for a null or empty
+  // one: 0; -1 the hive refused; -2 there was no mapping to remove; -4 a
+  // number outside 1 to 9. InitPortCom is InitPort on exactly COM comPort
+  // (1 to 9: no CAPI, no search, no question): 0 connected, 48 the device
+  // there does not answer, otherwise the COM open's result (1 cannot be
+  // opened: missing, refused, held); comPort 0 is InitPort; -4 outside 0 to 9.
+  static final int COM_USER_MAPPED = 1;
+  static final int COM_PRESENT = 2;
+  static final int COM_MAY_OPEN = 4;
+  static final int COM_HELD = 8;
+  public native int GetComPorts(
+      int[] numbers, String[] devices, String[] byIds, int[] flags, String[] groups);
+  public native int SetComPortMapping(int comPort, String device);
+  public native int InitPortCom(int model, int comPort);
+
   // External restrictions. -4 when zoneNames holds fewer than 10 elements,
   // prefixNames or prefixes fewer than 100, or barred fewer than 10 per
   // extension (or any of them is null); unused5 may be null.
+  // GetExternSperre: 0 read (or no source file and no setting naming one,
+  // arrays untouched); -1 before InitPort, or the file named is missing; -2
+  // it cannot be read. SetExternSperre: 3 to 20 the seconds waited for the
+  // update (20: it was still running); 0 the source file could not be
+  // written; -1 before InitPort; -3 the table was compiled and handed to the
+  // update procedure, and the update ended without success (the source file
+  // and the settings are written all the same); -1, -2, -10, -12, -13, -14
+  // the source did not compile (the negated compiler result: nothing sent,
+  // settings unchanged).
   public native int GetExternSperre(
       String[] zoneNames, String[] prefixNames, String[] prefixes, int[] barred, int[] unused5);
   public native int SetExternSperre(

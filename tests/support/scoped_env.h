@@ -7,23 +7,9 @@
 
 #include <string>
 
-namespace nb::testing {
+#include "tests/support/test_env.h"
 
-// setenv and unsetenv, on Windows too (where an empty value unsets).
-inline int SetEnv(const char* name, const char* value) {
-#ifdef _WIN32
-  return _putenv_s(name, value);
-#else
-  return setenv(name, value, 1);
-#endif
-}
-inline void UnsetEnv(const char* name) {
-#ifdef _WIN32
-  _putenv_s(name, "");
-#else
-  unsetenv(name);
-#endif
-}
+namespace nb::testing {
 
 class ScopedEnv {
  public:
