@@ -51,6 +51,11 @@ int MoveIntoPlace(const std::wstring& replacement, const std::wstring& target) {
   // while other handles (opened with FILE_SHARE_DELETE) still read the old
   // file; a plain rename over an open file is refused. A missing target
   // takes a plain move.
+  // A folder is never replaced by a file (ReplaceFileW would move it aside).
+  DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return EISDIR;
+  }
   std::wstring backup = target + L".old-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                         std::to_wstring(counter++);
   if (::ReplaceFileW(target.c_str(), replacement.c_str(), backup.c_str(),
