@@ -27,33 +27,35 @@ bool InjectFailure() {
 
 void FailNextStopSignalsForTesting(int count) { g_failures_to_inject.store(count); }
 
-StopSignal::StopSignal() {
+StopSignal::StopSignal() : handle_(-1), set_handle_(-1) {
   if (InjectFailure()) return;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    read_fd_ = fds[0];
-    write_fd_ = fds[1];
+    handle_ = fds[0];
+    set_handle_ = fds[1];
   }
 }
 
 StopSignal::~StopSignal() {
-  if (read_fd_ >= 0) close(read_fd_);
-  if (write_fd_ >= 0) close(write_fd_);
+  if (handle_ >= 0) close(handle_);
+  if (set_handle_ >= 0) close(set_handle_);
 }
 
+bool StopSignal::Valid() const { return handle_ >= 0; }
+
 void StopSignal::Set() {
-  if (write_fd_ < 0) return;
+  if (set_handle_ < 0) return;
   // One byte is enough; a full pipe (EAGAIN) means the signal is already up.
   const char one = 1;
-  while (write(write_fd_, &one, 1) < 0 && errno == EINTR) {
+  while (write(set_handle_, &one, 1) < 0 && errno == EINTR) {
   }
 }
 
 void StopSignal::Clear() {
-  if (read_fd_ < 0) return;
+  if (handle_ < 0) return;
   char buf[64];
   while (true) {
-    ssize_t n = read(read_fd_, buf, sizeof buf);
+    ssize_t n = read(handle_, buf, sizeof buf);
     if (n > 0) continue;
     if (n < 0 && errno == EINTR) continue;
     break;
@@ -63,9 +65,9 @@ void StopSignal::Clear() {
 bool StopSignal::IsSet() const { return WaitMs(0); }
 
 bool StopSignal::WaitMs(int64_t ms) const {
-  if (read_fd_ < 0) return false;
+  if (handle_ < 0) return false;
   Deadline deadline(ms);
-  pollfd p{read_fd_, POLLIN, 0};
+  pollfd p{handle_, POLLIN, 0};
   return PollUntil(&p, 1, deadline) > 0 && (p.revents & POLLIN) != 0;
 }
 
