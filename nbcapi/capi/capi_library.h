@@ -1,12 +1,12 @@
 // The CAPI library bound at run time: its nine entry points by name (in the
 // platform's form, platform/capi_calls.h), and its wait call where it has one.
 //
-// The library is not thread-safe: every call except WaitForMessage and
-// GetMessage runs under one process-wide lock. Those two belong to the receive
-// thread alone and run outside the lock, so that a receive call that never
-// returns cannot keep Close from releasing the application; the thread calls
-// GetMessage only after WaitForMessage reported a message (where the library
-// has it), so it does not block inside the library.  A wait without a
+// The library is not thread-safe: every call except the wait (MessageWait)
+// and GetMessage runs under one process-wide lock. Those two belong to the
+// receive thread alone and run outside the lock, so that a receive call that
+// never returns cannot keep Close from releasing the application; the thread
+// calls GetMessage only after the wait reported a message (where the library
+// has a wait), so it does not block inside the library. A wait without a
 // time-out (Windows' CAPI_WAIT_FOR_SIGNAL) runs on a helper thread of its
 // own, so the receive thread still stops at once.
 //
@@ -44,8 +44,8 @@ class CapiLibrary : public std::enable_shared_from_this<CapiLibrary> {
   static constexpr unsigned kGivenUp = 0x1009;  // "not installed"
 
   // The library NBCAPI_CAPI_LIBRARY names (default "libcapi20.so.3", on
-  // Windows "capi2032.dll"). False
-  // when the variable is set but empty: no CAPI on this machine.
+  // Windows "capi2032.dll"). False when the variable is set but empty: no
+  // CAPI on this machine.
   static bool ConfiguredName(std::string* name);
 
   // Loads `name` and binds the nine entry points; null (and nothing kept

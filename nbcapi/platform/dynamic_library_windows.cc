@@ -2,18 +2,11 @@
 
 #include <windows.h>
 
+#include "nbcapi/platform/wide_text.h"
+
 
 namespace nb {
 namespace {
-
-std::wstring Widen(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
-  return wide;
-}
 
 std::string SystemText(DWORD code) {
   wchar_t* text = nullptr;
@@ -23,12 +16,7 @@ std::string SystemText(DWORD code) {
   std::string out;
   if (n > 0 && text != nullptr) {
     while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ')) --n;
-    int len = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), nullptr, 0, nullptr,
-                                  nullptr);
-    if (len > 0) {
-      out.resize(static_cast<size_t>(len));
-      WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), &out[0], len, nullptr, nullptr);
-    }
+    out = Narrow(text, n);
   }
   if (text != nullptr) LocalFree(text);
   return out + " (error " + std::to_string(code) + ")";

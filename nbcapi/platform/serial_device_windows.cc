@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "nbcapi/platform/poll_wait.h"
+#include "nbcapi/platform/wide_text.h"
 
 namespace nb {
 namespace {
@@ -20,15 +21,6 @@ constexpr DWORD kReadIntervalMs = 5;
 constexpr DWORD kPerByteMs = 5;
 constexpr DWORD kConstantMs = 50;
 constexpr DWORD kPipeBufferSize = 4096;
-
-std::wstring Widen(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
-  return wide;
-}
 
 // errno for the callers, who report and classify failures by it.
 void SetErrnoFrom(DWORD code) {
@@ -155,38 +147,24 @@ bool ApplyLineSettings(DCB* dcb, const SerialLineSettings& s, SerialOpenResult* 
   dcb->fOutxDsrFlow = FALSE;
   dcb->fDsrSensitivity = FALSE;
   dcb->fTXContinueOnXoff = FALSE;
-  switch (s.flow_control) {
-    case 0:
-      dcb->fOutxCtsFlow = FALSE;
-      dcb->fRtsControl = RTS_CONTROL_DISABLE;
-      dcb->fOutX = FALSE;
-      dcb->fInX = FALSE;
-      dcb->XonLim = 0;
-      dcb->XoffLim = 0;
-      break;
-    case 1:
-      dcb->fOutxCtsFlow = FALSE;
-      dcb->fRtsControl = RTS_CONTROL_DISABLE;
-      dcb->fOutX = TRUE;
-      dcb->fInX = TRUE;
-      dcb->XonChar = kXon;
-      dcb->XoffChar = kXoff;
-      dcb->XonLim = 8;
-      dcb->XoffLim = 14;
-      break;
-    case 2:
-      dcb->fOutxCtsFlow = TRUE;
-      dcb->fRtsControl = RTS_CONTROL_HANDSHAKE;
-      dcb->fOutX = FALSE;
-      dcb->fInX = FALSE;
-      dcb->XonLim = 0;
-      dcb->XoffLim = 0;
-      break;
-    default:
-      *result = kSerialBadFlowMode;
-      errno = EINVAL;
-      return false;
+  if (s.flow_control < 0 || s.flow_control > 2) {
+    *result = kSerialBadFlowMode;
+    errno = EINVAL;
+    return false;
   }
+  // 0 none, 1 XON/XOFF in both directions, 2 RTS/CTS.
+  const bool xon_xoff = s.flow_control == 1;
+  const bool rts_cts = s.flow_control == 2;
+  dcb->fOutxCtsFlow = rts_cts;
+  dcb->fRtsControl = rts_cts ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_DISABLE;
+  dcb->fOutX = xon_xoff;
+  dcb->fInX = xon_xoff;
+  if (xon_xoff) {
+    dcb->XonChar = kXon;
+    dcb->XoffChar = kXoff;
+  }
+  dcb->XonLim = xon_xoff ? 8 : 0;
+  dcb->XoffLim = xon_xoff ? 14 : 0;
   return true;
 }
 

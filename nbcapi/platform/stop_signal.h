@@ -35,6 +35,10 @@ class StopSignal {
   WaitHandle handle() const { return handle_; }
 
  private:
+  // True (once per failure asked for) when this signal is to come out
+  // invalid: FailNextStopSignalsForTesting.
+  static bool TakeInjectedFailure();
+
   // Linux: the pipe's read end (-1 when invalid) and write end; Windows:
   // the event (null when invalid).
   WaitHandle handle_;

@@ -4,31 +4,15 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
 #include "nbcapi/platform/clock.h"
 #include "nbcapi/platform/poll_wait.h"
 
 namespace nb {
-namespace {
-
-std::atomic<int> g_failures_to_inject{0};
-
-bool InjectFailure() {
-  int left = g_failures_to_inject.load();
-  while (left > 0) {
-    if (g_failures_to_inject.compare_exchange_weak(left, left - 1)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-void FailNextStopSignalsForTesting(int count) { g_failures_to_inject.store(count); }
 
 StopSignal::StopSignal() : handle_(-1), set_handle_(-1) {
-  if (InjectFailure()) return;
+  if (TakeInjectedFailure()) return;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
     handle_ = fds[0];

@@ -2,31 +2,14 @@
 
 #include <windows.h>
 
-#include <atomic>
-
 #include "nbcapi/platform/clock.h"
 #include "nbcapi/platform/poll_wait.h"
 
 namespace nb {
-namespace {
-
-std::atomic<int> g_failures_to_inject{0};
-
-bool InjectFailure() {
-  int left = g_failures_to_inject.load();
-  while (left > 0) {
-    if (g_failures_to_inject.compare_exchange_weak(left, left - 1)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-void FailNextStopSignalsForTesting(int count) { g_failures_to_inject.store(count); }
 
 // A manual-reset event: raised until cleared, seen by every waiter.
 StopSignal::StopSignal() : handle_(nullptr), set_handle_(nullptr) {
-  if (InjectFailure()) return;
+  if (TakeInjectedFailure()) return;
   handle_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
