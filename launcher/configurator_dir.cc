@@ -1,10 +1,13 @@
 #include "launcher/configurator_dir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <sstream>
 
 namespace konfigstart {
 namespace {
@@ -24,6 +27,39 @@ std::string Trim(const std::string& s) {
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Reads the setting file into `*text`: false when it does not exist (no
+// problem then) or cannot be used (`*problem` says why). Only a regular file
+// of at most kMaxSettingBytes is read: opening a FIFO would wait for a writer
+// for ever, and a device may never end.
+bool ReadSettingFile(const std::string& file, std::string* text, std::string* problem) {
+  int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) *problem = file + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok) {
+    *problem = file + ": no regular file";
+  } else if (st.st_size > kMaxSettingBytes) {
+    *problem = file + ": larger than " + std::to_string(kMaxSettingBytes) + " bytes";
+    ok = false;
+  } else {
+    char buf[4096];
+    ssize_t n = 0;
+    while (text->size() <= static_cast<size_t>(kMaxSettingBytes) &&
+           (n = read(fd, buf, sizeof buf)) > 0) {
+      text->append(buf, static_cast<size_t>(n));
+    }
+    if (n < 0) {
+      *problem = file + ": " + std::strerror(errno);
+      ok = false;
+    }
+  }
+  close(fd);
+  return ok;
 }
 
 }  // namespace
@@ -46,8 +82,9 @@ std::string ConfiguredDirectory(std::string* problem) {
   problem->clear();
   std::string file = SettingFile();
   if (file.empty()) return "";
-  std::ifstream in(file);
-  if (!in) return "";
+  std::string text;
+  if (!ReadSettingFile(file, &text, problem)) return "";
+  std::istringstream in(text);
   std::string line, dir;
   while (std::getline(in, line)) {
     line = Trim(line);
@@ -59,7 +96,11 @@ std::string ConfiguredDirectory(std::string* problem) {
   }
   if (dir.compare(0, 2, "~/") == 0) {
     const char* home = NonEmptyEnv("HOME");
-    dir = home != nullptr ? std::string(home) + dir.substr(1) : "";
+    if (home == nullptr) {
+      *problem = file + ": HOME is unset, so " + dir + " names no folder";
+      return "";
+    }
+    dir = std::string(home) + dir.substr(1);
   }
   if (dir.empty() || dir[0] != '/') {
     *problem = file + ": no line \"directory=/path/to/configurator\"";

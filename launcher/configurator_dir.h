@@ -18,6 +18,8 @@
 namespace konfigstart {
 
 inline constexpr char kArchive[] = "System.jar";
+// A longer setting file is refused unread.
+inline constexpr long kMaxSettingBytes = 64 * 1024;
 
 // True when `dir` holds the configurator's archive.
 bool HoldsArchive(const std::string& dir);
@@ -26,7 +28,9 @@ bool HoldsArchive(const std::string& dir);
 std::string SettingFile();
 
 // The directory named by the setting file. Empty when there is none; then
-// `*problem` says why if the file exists but does not name a usable folder.
+// `*problem` says why if the file exists but does not name a usable folder
+// (also: it is no regular file or larger than kMaxSettingBytes, or it names
+// a folder below "~/" while HOME is unset). A missing file is no problem.
 std::string ConfiguredDirectory(std::string* problem);
 
 }  // namespace konfigstart

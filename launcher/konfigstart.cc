@@ -12,7 +12,8 @@
 //
 // Exit status 0 when the runtime was started, 2 when it could not be (then the
 // message goes to standard error and, where a display and zenity are there,
-// into a dialog). The command line is ignored.
+// into a dialog). What konfigstart has to say besides goes to standard error
+// and its log (report.h). The command line is ignored.
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,10 +21,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "launcher/configurator_dir.h"
 #include "launcher/java_runtime.h"
 #include "launcher/library_path.h"
+#include "launcher/report.h"
 #include "launcher/spawn.h"
 
 namespace konfigstart {
@@ -64,13 +67,37 @@ std::string EnterInstallationDirectory() {
   if (!cwd.empty() && HoldsArchive(cwd)) return cwd;
   std::string problem;
   std::string configured = ConfiguredDirectory(&problem);
-  if (!problem.empty()) std::fprintf(stderr, "konfigstart: %s\n", problem.c_str());
+  if (!problem.empty()) {
+    Report(problem);
+  } else if (configured.empty()) {
+    // Started elsewhere (a desktop entry, another folder) with no setting:
+    // say where the installation directory is named.
+    std::string file = SettingFile();
+    Report(file.empty()
+               ? cwd + " holds no System.jar, and with neither HOME nor XDG_CONFIG_HOME set "
+                       "there is no setting file naming the installation directory"
+               : cwd + " holds no System.jar, and there is no " + file +
+                     " naming the installation directory (a line "
+                     "\"directory=/path/to/configurator\")");
+  }
   if (configured.empty()) return cwd;
   if (chdir(configured.c_str()) != 0) {
-    std::fprintf(stderr, "konfigstart: %s: %s\n", configured.c_str(), std::strerror(errno));
+    Report(configured + ": " + std::strerror(errno));
     return cwd;
   }
   return configured;
+}
+
+// The runtime's library path; folders it cannot hold are reported.
+std::string RuntimeLibraryPath(const std::string& dir) {
+  std::vector<std::string> left_out;
+  std::string path =
+      LibrarySearchPath(dir, OwnLibraryFolder(), std::getenv("LD_LIBRARY_PATH"), &left_out);
+  for (const std::string& folder : left_out) {
+    Report(folder + (folder[0] == '/' ? " holds ':'" : " is no absolute path") +
+           " and cannot be in LD_LIBRARY_PATH: the runtime does not look for libNbCapi.so there");
+  }
+  return path;
 }
 
 }  // namespace
@@ -79,7 +106,7 @@ std::string EnterInstallationDirectory() {
 int main() {
   using namespace konfigstart;
   std::string dir = EnterInstallationDirectory();
-  ChildEnvironment env(LibrarySearchPath(dir, OwnLibraryFolder(), std::getenv("LD_LIBRARY_PATH")));
+  ChildEnvironment env(RuntimeLibraryPath(dir));
   char* argv[] = {const_cast<char*>(kBundledRuntime), const_cast<char*>("-jar"),
                   const_cast<char*>(kArchive), nullptr};
   if (SpawnDetached(kBundledRuntime, argv, env.envp()) > 0) return 0;
@@ -88,8 +115,7 @@ int main() {
   if (HoldsArchive(".")) {
     std::string java = SystemJava();
     if (!java.empty()) {
-      std::fprintf(stderr, "konfigstart: %s: %s; starting %s\n", failed.c_str(),
-                   std::strerror(err), java.c_str());
+      Report(failed + ": " + std::strerror(err) + "; starting " + java);
       argv[0] = java.data();
       if (SpawnDetached(java.c_str(), argv, env.envp()) > 0) return 0;
       err = errno;
@@ -97,7 +123,7 @@ int main() {
     }
   }
   std::fprintf(stderr, "%s\n", kMessage);
-  std::fprintf(stderr, "(%s: %s)\n", failed.c_str(), std::strerror(err));
+  Report("the configurator could not be started (" + failed + ": " + std::strerror(err) + ")");
   ShowDialog();
   return 2;
 }

@@ -18,8 +18,12 @@ std::string Parent(const std::string& path) {
   return path.substr(0, slash);
 }
 
-void Append(std::string* list, const std::string& folder) {
-  if (folder.empty() || folder[0] != '/' || folder.find(':') != std::string::npos) return;
+void Append(std::string* list, const std::string& folder, std::vector<std::string>* left_out) {
+  if (folder.empty()) return;
+  if (folder[0] != '/' || folder.find(':') != std::string::npos) {
+    left_out->push_back(folder);
+    return;
+  }
   if (!list->empty()) list->push_back(':');
   *list += folder;
 }
@@ -38,10 +42,10 @@ std::string OwnLibraryFolder() {
 }
 
 std::string LibrarySearchPath(const std::string& first, const std::string& second,
-                              const char* inherited) {
+                              const char* inherited, std::vector<std::string>* left_out) {
   std::string list;
-  Append(&list, first);
-  Append(&list, second);
+  Append(&list, first, left_out);
+  Append(&list, second, left_out);
   if (inherited != nullptr && *inherited != '\0') {
     if (!list.empty()) list.push_back(':');
     list += inherited;

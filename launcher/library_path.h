@@ -19,9 +19,10 @@ std::string OwnLibraryFolder();
 
 // The runtime's LD_LIBRARY_PATH: `first`, `second`, then `inherited` (the
 // caller's LD_LIBRARY_PATH, may be null). Folders that the list cannot hold
-// (empty, relative, or with a ':') are left out.
+// (empty, relative, or with a ':', which separates its folders) are left
+// out; those of them that are not empty are added to `*left_out`.
 std::string LibrarySearchPath(const std::string& first, const std::string& second,
-                              const char* inherited);
+                              const char* inherited, std::vector<std::string>* left_out);
 
 // A copy of our environment with LD_LIBRARY_PATH set to `library_path`.
 class ChildEnvironment {

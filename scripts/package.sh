@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # scripts/package.sh [BUILD_DIR [OUT_DIR]]: builds the Debian package
-# OUT_DIR/nbcapi_VERSION_ARCH.deb from an existing build (default build/gcc,
-# OUT_DIR default build/). Prints the package's path.
+# OUT_DIR/nbcapi_VERSION_ARCH.deb (OUT_DIR default build/). Prints the
+# package's path.
+#
+# Without BUILD_DIR it first builds what it packages, as a packaging command
+# does: scripts/build.sh gcc (configuring build/gcc on a fresh clone, else
+# bringing it up to date; its output goes to standard error). A BUILD_DIR
+# given is packaged as it stands: the caller has built it.
 #
 # The build is installed into a staging tree under /usr, the Debian way
 # (libNbCapi.so in /usr/lib/<multiarch>/jni, nbcapi.jar in /usr/share/java,
@@ -10,7 +15,13 @@
 # shared libraries computed by dpkg-shlibdeps.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build/gcc}" && pwd)
+if [ $# -ge 1 ]; then
+  [ -f "$1/CMakeCache.txt" ] || { echo "package.sh: $1 is no build tree (scripts/build.sh gcc makes build/gcc)" >&2; exit 1; }
+  build=$(cd "$1" && pwd)
+else
+  "$root/scripts/build.sh" gcc >&2
+  build=$root/build/gcc
+fi
 out=${2:-$root/build}
 meta=$root/packaging/deb
 umask 022

@@ -1,8 +1,9 @@
 // nbctl moh convert WAV OUT [--4khz] [--type N]
 //     converts a wave file to music on hold and writes the 66,572-byte block
 //     file (as "MOH.dat"); type 0..3 (default 3) goes into the block's type
-//     marker. Prints the number of A-law bytes. A conversion that yields none
-//     still writes the silent block and exits with 1.
+//     marker. Prints the number of A-law bytes. A file that yields none (not
+//     a wave, no samples, a question answered No) writes nothing and exits
+//     with 1.
 // nbctl moh alaw WAV OUT [--4khz]
 //     writes only the A-law bytes.
 // Questions about damaged wave files go to standard error and take their
@@ -34,10 +35,13 @@ int RunMoh(const Args& args) {
     return kExitFailed;
   }
   const int count = converter.Convert(options.four_khz);
+  // A file that holds no sound gives no output: a block of silence would
+  // load as if it were music.
   if (count == 0) {
-    std::fprintf(stderr, "nbctl: %s: no samples (wave code %d%s%s)\n", args.words[1].c_str(),
-                 converter.LastWaveCode(), converter.LastError().empty() ? "" : ", ",
-                 converter.LastError().c_str());
+    std::fprintf(stderr, "nbctl: %s: no samples (wave code %d%s%s), nothing written\n",
+                 args.words[1].c_str(), converter.LastWaveCode(),
+                 converter.LastError().empty() ? "" : ", ", converter.LastError().c_str());
+    return kExitFailed;
   }
   bool written;
   if (command == "convert") {
@@ -54,7 +58,7 @@ int RunMoh(const Args& args) {
     return kExitFailed;
   }
   std::printf("%d\n", count);
-  return count > 0 ? kExitOk : kExitFailed;
+  return kExitOk;
 }
 
 }  // namespace

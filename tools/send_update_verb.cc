@@ -101,9 +101,12 @@ int RunSendMoh(const Args& args) {
     std::fprintf(stderr, "nbctl: cannot read %s\n", args.words[0].c_str());
     return kExitFailed;
   }
-  // A conversion that yields nothing sends the block of silence.
-  const int count = converter.Convert(options.four_khz);
-  if (count == 0) std::fprintf(stderr, "nbctl: no samples, sending silence\n");
+  // A file that holds no sound is refused before anything is sent.
+  if (converter.Convert(options.four_khz) == 0) {
+    std::fprintf(stderr, "nbctl: %s: no samples (wave code %d), nothing sent\n",
+                 args.words[0].c_str(), converter.LastWaveCode());
+    return kExitFailed;
+  }
   return Run(args, MakeMohFile(converter.Samples(), options.type), CUpdateThread::kMusicOnHold,
              "");
 }

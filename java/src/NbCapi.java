@@ -29,9 +29,11 @@ import javax.swing.SwingUtilities;
  *
  * <p>When the device does not answer or refuses, GetKurzwahlen (arrays left
  * as they were), SetInterneRufUmleitung and WerksEinstellungen (which resets
- * the PC's data all the same) give -1, as SetExternSperre does for a
- * restriction update that ended without success. Exit, and a second InitPort,
- * end an MSN detection still running as BeendeMsnErmittlung does.
+ * the PC's data all the same) give -1. Exit, and a second InitPort,
+ * end an MSN detection still running as BeendeMsnErmittlung does. A second
+ * StartMsnErmittlung during a detection queries again and keeps the
+ * diversions saved by the first, which BeendeMsnErmittlung restores; the
+ * detection goes on even when that second start fails.
  *
  * <p>Bad arguments give -4 and change nothing, neither on the device nor in the
  * store: a {@code null} array, or an array shorter than the values the method
@@ -175,7 +177,9 @@ public class NbCapi {
   // Updates. A null path counts as an empty one. IdentUpdateDatei gives -7
   // (not -4, which means "not a valid update file") for an info array that is
   // null or shorter than 5, and -6 before InitPort. Update gives -6 before
-  // InitPort.
+  // InitPort, and -2 for a music-on-hold file that cannot be read or holds no
+  // sound (not a wave file, no samples, a damaged file the user chose not to
+  // load): nothing is sent then, not even a block of silence.
   public native int IdentUpdateDatei(String path, String[] info);
   public native int Update(String path, int flags);
 
@@ -188,11 +192,15 @@ public class NbCapi {
 
   // Address book. Null strings count as empty ones. AddrGetNameTelefon gives
   // -4 for an array shorter than 2 * (max + 1) elements (or null), nothing
-  // written; AddrOpen(null) fails with -1. AddrSetNameTelefon renames a
-  // contact and sets its number (0; 1 the new name is taken; 4 no contact of
-  // the old name; -3 an empty name, -4 an empty number); AddrDelNameTelefon
-  // removes one (0; 4 no such contact; -3 an empty name); both -1 / -2 / 3
-  // as AddrAddNameTelefon.
+  // written; AddrOpen(null) fails with -1. AddrAddNameTelefon gives 1 when
+  // the name exists: a live contact of that name stays as it is, a deleted
+  // one (marked by another dBASE program, or left by a failed pack) is
+  // revived with the new number. AddrSetNameTelefon renames a contact and
+  // sets its number (0, also when a deleted record held the new name: it is
+  // revived with the contact, whose own record goes; 1 the new name is taken
+  // by a live contact; 4 no live contact of the old name; -3 an empty name,
+  // -4 an empty number); AddrDelNameTelefon removes one (0; 4 no such live
+  // contact; -3 an empty name); both -1 / -2 / 3 as AddrAddNameTelefon.
   public native int AddrOpen(String path);
   public native int AddrGetNameTelefon(int max, String[] out);
   public native int AddrAddNameTelefon(String name, String number);
@@ -202,6 +210,15 @@ public class NbCapi {
   // External restrictions. -4 when zoneNames holds fewer than 10 elements,
   // prefixNames or prefixes fewer than 100, or barred fewer than 10 per
   // extension (or any of them is null); unused5 may be null.
+  // GetExternSperre: 0 read (or no source file and no setting naming one,
+  // arrays untouched); -1 before InitPort, or the file named is missing; -2
+  // it cannot be read. SetExternSperre: 3 to 20 the seconds waited for the
+  // update (20: it was still running); 0 the source file could not be
+  // written; -1 before InitPort; -3 the table was compiled and handed to the
+  // update procedure, and the update ended without success (the source file
+  // and the settings are written all the same); -1, -2, -10, -12, -13, -14
+  // the source did not compile (the negated compiler result: nothing sent,
+  // settings unchanged).
   public native int GetExternSperre(
       String[] zoneNames, String[] prefixNames, String[] prefixes, int[] barred, int[] unused5);
   public native int SetExternSperre(

@@ -81,6 +81,20 @@ class DiversionTest {
   }
 
   @Test
+  void aSecondStartDuringADetectionKeepsTheDiversionsSavedByTheFirst() throws Exception {
+    divert("0302222", "0899999");
+    List<String> held = List.of("0 0302222 0899999");
+    assertEquals(held, deviceDiversions());
+    assertEquals(0, nb.StartMsnErmittlung());
+    // The device now diverts every MSN to the detection target.
+    assertTrue(deviceDiversions().stream().allMatch(d -> d.endsWith(" 12345")), deviceDiversions().toString());
+    assertEquals(0, nb.StartMsnErmittlung(), "a second start goes on detecting");
+    assertEquals(-2, nb.GetMsns(new String[12]), "detection still runs");
+    assertEquals(0, nb.BeendeMsnErmittlung());
+    assertEquals(held, deviceDiversions(), "the user's diversion, not the detection's, is back");
+  }
+
+  @Test
   void exitAndASecondInitPortEndARunningDetection() throws Exception {
     divert("0301111", "0172555");
     List<String> held = List.of("0 0301111 0172555");

@@ -283,10 +283,11 @@ class RestrictionTest {
 
   @Test
   @Order(8)
-  void anUpdateTheDeviceRefusesGivesMinusOne() throws Exception {
+  void anUpdateTheDeviceRefusesGivesMinusThree() throws Exception {
     sim.ok("fault status 5");
     try {
-      assertEquals(-1, sample().set());
+      // Not -1, which means no port object or no source file.
+      assertEquals(-3, sample().set());
     } finally {
       sim.ok("fault none");
     }

@@ -129,12 +129,17 @@ class UpdateTest {
   @Test
   void unsupportedFlagsAndMissingFilesFail() throws Exception {
     long before = updates();
+    // Random bytes hold no sound: refused, no block of silence sent.
+    byte[] noise = new byte[40000];
+    new java.util.Random(20).nextBytes(noise);
+    java.nio.file.Files.write(dir.resolve("noise.wav"), noise);
     // {path, flags, result}
     Object[][] cases = {
       {dir.resolve("fw.hex").toString(), 2, -1},
       {dir.resolve("fw.hex").toString(), 0, -1},
       {dir.resolve("none.wav").toString(), 5, -2},
       {dir.resolve("none.wav").toString(), 4, -2},
+      {dir.resolve("noise.wav").toString(), 5, -2},
     };
     for (Object[] c : cases) {
       assertEquals((int) c[2], nb.Update((String) c[0], (int) c[1]), c[0] + " flags " + c[1]);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "nbcapi/common/debug_log.h"
+
 namespace nb {
 
 const TableLayout& CAddrBook::Layout() {
@@ -125,9 +127,7 @@ int CAddrBook::Add(const CAddrRecord& record) {
   dbase::Table* t = table_.table();
   if (t->AppendStart() != 0) return kRefused;
   Write(record);
-  // The key as stored, for finding the record that holds it.
-  std::string key(reinterpret_cast<const char*>(t->GetField("BEZCHNG")->Ptr()),
-                  t->GetField("BEZCHNG")->Width());
+  const std::string key = StoredKey();
   int rc = t->Append();
   t->Flush();
   ctx_.set_error_code(0);
@@ -140,18 +140,27 @@ int CAddrBook::Add(const CAddrRecord& record) {
     t->Recall();
     std::vector<uint8_t> saved(t->Record(), t->Record() + t->RecWidth());
     Write(record);
-    if (t->Write(recno) == dbase::kUnique) {
-      std::copy(saved.begin(), saved.end(), t->Record());
+    const int written = t->Write(recno);
+    if (written == dbase::kUnique) std::copy(saved.begin(), saved.end(), t->Record());
+    if (written == 0) {
+      NbLog("Adressbuch: gelöschter Eintrag %s wiederbelebt", record.display_name.c_str());
     }
   }
   ctx_.set_error_code(0);
   return kExists;
 }
 
+std::string CAddrBook::StoredKey() {
+  const dbase::Field* field = table_.table()->GetField("BEZCHNG");
+  return std::string(reinterpret_cast<const char*>(field->Ptr()), field->Width());
+}
+
 bool CAddrBook::Find(const std::string& name) {
   dbase::Table* t = table_.table();
+  // A record marked deleted (by another program, or by a Remove whose pack
+  // failed) is no contact: whatever is written into it goes with the next pack.
   for (int rc = t->Top(); rc == 0; rc = t->Skip()) {
-    if (cols_.display_name.GetText() == name) return true;
+    if (!t->Deleted() && cols_.display_name.GetText() == name) return true;
   }
   ctx_.set_error_code(0);
   return false;
@@ -169,11 +178,30 @@ int CAddrBook::Change(const std::string& old_name, const std::string& name,
   record.display_name = name;
   record.telephone = telephone;
   Write(record);
+  const std::string key = StoredKey();
   int rc = t->Write(recno);
   if (rc != 0) std::copy(saved.begin(), saved.end(), t->Record());  // nothing to flush later
   ctx_.set_error_code(0);
   if (rc == 0) return kAdded;
-  return rc == dbase::kUnique ? kExists : kRefused;
+  if (rc != dbase::kUnique) return kRefused;
+  // The name is taken. A deleted record that holds it gives way: it is
+  // revived with the renamed contact, whose own record is deleted instead.
+  if (t->Seek(key) != 0 || !t->Deleted()) {
+    ctx_.set_error_code(0);
+    return kExists;
+  }
+  const uint32_t holder = t->RecNo();
+  saved.assign(t->Record(), t->Record() + t->RecWidth());
+  Write(record);
+  rc = t->Write(holder);
+  if (rc == 0) rc = t->Recall();
+  if (rc == 0) rc = t->Go(recno);
+  if (rc == 0) rc = t->Delete();
+  if (rc != 0 && t->RecNo() == holder) std::copy(saved.begin(), saved.end(), t->Record());
+  ctx_.set_error_code(0);
+  if (rc != 0) return kRefused;
+  NbLog("Adressbuch: gelöschter Eintrag %s wiederbelebt mit %s", name.c_str(), old_name.c_str());
+  return kAdded;
 }
 
 int CAddrBook::Remove(const std::string& name) {

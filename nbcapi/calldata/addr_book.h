@@ -52,15 +52,19 @@ class CAddrBook {
   // Gives the contact named `old_name` the display name `name` and the
   // telephone number `telephone`, keeping its other texts: kAdded (0);
   // kExists when another contact has `name` (nothing changed); kMissing when
-  // no contact is named `old_name`; kNotOpen; kRefused.
+  // no live contact is named `old_name` (a record marked deleted is none);
+  // kNotOpen; kRefused. A deleted record holding `name` is revived with the
+  // contact's texts, and the contact's own record is deleted: kAdded.
   int Change(const std::string& old_name, const std::string& name, const std::string& telephone);
-  // Removes the contact named `name` and packs the table: kAdded (0);
+  // Removes the live contact named `name` and packs the table: kAdded (0);
   // kMissing; kNotOpen; kRefused when the table refused the deletion.
   int Remove(const std::string& name);
 
  private:
   // Goes to the live contact named `name` (as read back): true when found.
   bool Find(const std::string& name);
+  // The display name as the record buffer holds it, for Seek.
+  std::string StoredKey();
   struct Columns {
     CTableField display_name{"BEZCHNG"}, company{"FIRMA"}, department{"ABTEILUNG"},
         comment{"KOMMENT"}, surname{"NAME"}, first_name{"VORNAME"}, town{"ORT"}, postcode{"PLZ"},

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "nbcapi/platform/local_time_zone.h"
+
 namespace nb {
 
 std::string FormatDayFirst(const LocalTime& t) {
@@ -54,7 +56,7 @@ LocalTime SystemLocalTime(int year, int month, int day, int hour, int minute, in
   tm.tm_isdst = -1;
   std::time_t when = std::mktime(&tm);
   std::tm out{};
-  if (when == static_cast<std::time_t>(-1) || !localtime_r(&when, &out)) return raw;
+  if (when == static_cast<std::time_t>(-1) || !ToLocalTm(when, &out)) return raw;
   return LocalTime::FromTm(out);
 }
 
@@ -84,9 +86,7 @@ struct YearGaps {
 
 bool Offset(std::time_t t, long* off) {
   std::tm tm{};
-  if (!localtime_r(&t, &tm)) return false;
-  *off = tm.tm_gmtoff;
-  return true;
+  return ToLocalTm(t, &tm, off);
 }
 
 const YearGaps& GapsOf(int year) {

@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+#include "nbcapi/platform/local_time_zone.h"
+
 namespace nb {
 
 struct LocalTime {
@@ -17,7 +19,7 @@ struct LocalTime {
   static LocalTime Now() {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
-    localtime_r(&t, &tm);
+    ToLocalTm(t, &tm);
     return FromTm(tm);
   }
   static LocalTime FromTm(const std::tm& tm) {

@@ -135,6 +135,8 @@ std::vector<std::string> CatalogFolders() {
   std::string own = platform::DirectoryOfBinaryContaining(
       reinterpret_cast<const void*>(&ParseMessageCatalog));
   if (!own.empty()) {
+    folders.push_back(own);                             // beside it (Windows: NbCapi.dll
+                                                        // in the configurator's folder)
     folders.push_back(own + "/../share/nbcapi");        // bin/
     folders.push_back(own + "/../../share/nbcapi");     // lib/<multiarch>/
     folders.push_back(own + "/../../../share/nbcapi");  // lib/<multiarch>/jni/

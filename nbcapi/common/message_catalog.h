@@ -40,8 +40,9 @@ MessageLanguage LanguageOfLocale();
 // "messages.de.txt" or "messages.en.txt".
 const char* CatalogFileName(MessageLanguage language);
 
-// The folders searched for the catalogs, in order: <folder of the binary that
-// holds this code>/../share/nbcapi (a program in bin/), ../../share/nbcapi and
+// The folders searched for the catalogs, in order: the folder of the binary
+// that holds this code (NbCapi.dll beside the configurator on Windows), its
+// ../share/nbcapi (a program in bin/), ../../share/nbcapi and
 // ../../../share/nbcapi (the library in lib/<multiarch>/ or in
 // lib/<multiarch>/jni/), the build tree's share folder, the install folder.
 // A folder set for testing replaces them all.

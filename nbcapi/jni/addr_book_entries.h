@@ -18,16 +18,18 @@ int AddrOpen(const std::string& path);
 int AddrGetNameTelefon(int32_t max, int64_t room,
                        std::vector<std::pair<std::string, std::string>>* pairs);
 // Adds a contact with only these two texts: CAddrBook::Add's result (0 added,
-// 1 name exists, 2 not open, 3 refused); -1 no address book; -2 not open;
+// 1 name exists: a deleted record of it is revived with these texts, a live
+// one kept; 2 not open, 3 refused); -1 no address book; -2 not open;
 // -3 empty name; -4 empty number.
 int AddrAddNameTelefon(const std::string& name, const std::string& number);
-// Renames the contact `old_name` to `name` with the telephone number
-// `number`, its other texts kept: 0 changed; 1 `name` belongs to another
-// contact; 3 refused; 4 no contact `old_name`; -1, -2 as above; -3 an empty
-// name (old or new); -4 an empty number.
+// Renames the live contact `old_name` to `name` with the telephone number
+// `number`, its other texts kept: 0 changed (a deleted record holding `name`
+// is revived with the contact, CAddrBook::Change); 1 `name` belongs to
+// another live contact; 3 refused; 4 no live contact `old_name`; -1, -2 as
+// above; -3 an empty name (old or new); -4 an empty number.
 int AddrSetNameTelefon(const std::string& old_name, const std::string& name,
                        const std::string& number);
-// Removes the contact `name`: 0 removed; 3 refused; 4 no such contact; -1,
+// Removes the live contact `name`: 0 removed; 3 refused; 4 no such contact; -1,
 // -2 as above; -3 an empty name.
 int AddrDelNameTelefon(const std::string& name);
 

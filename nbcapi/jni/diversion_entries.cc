@@ -81,12 +81,18 @@ int StartMsnErmittlung() {
   LibraryState& library = Library();
   LibraryState::PortObject* port = library.port();
   if (port == nullptr) return kEntryNotInitialised;
-  // Saved is exactly what the device holds now: reports only add MSNs not
-  // yet listed, so anything left from an earlier query or detection would
-  // stay and be restored at the end.
-  port->ClearCollectedDiversions();
-  port->GetExternalDiversion();
-  port->EndDiversionQuery();  // keeps the diversions found as the saved ones
+  // A start during a detection keeps the diversions saved by the first one:
+  // the device now holds the detection's own, which the end must not restore.
+  // A second start that fails leaves the detection running, so that its end
+  // (or Exit) still restores them.
+  if (!library.detection_active) {
+    // Saved is exactly what the device holds now: reports only add MSNs not
+    // yet listed, so anything left from an earlier query or detection would
+    // stay and be restored at the end.
+    port->ClearCollectedDiversions();
+    port->GetExternalDiversion();
+    port->EndDiversionQuery();  // keeps the diversions found as the saved ones
+  }
   if (!port->SetExtDivertData("", kDetectionTarget, kDetectionType, kFirstPauseMs)) return -1;
   port->StartDiversionQuery();
   library.detection_active = true;

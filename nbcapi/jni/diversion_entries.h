@@ -27,6 +27,8 @@ int SetExterneRufUmleitung(const std::vector<std::string>& msns,
                            const std::vector<std::string>& targets,
                            const std::vector<int32_t>& types);
 // 0 when the detection diversion was set (detection then runs), -1 otherwise.
+// During a detection it queries again and keeps the diversions saved at the
+// first start; the detection then runs on even when it fails.
 int StartMsnErmittlung();
 // 0 when every saved diversion was sent again, -1 otherwise.
 int BeendeMsnErmittlung();

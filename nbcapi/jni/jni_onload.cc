@@ -53,6 +53,6 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
   }
   g_show = g_class != nullptr ? show : nullptr;
   nb::SetMessageHook(g_show != nullptr ? nb::MessageHook(ShowThroughJava)
-                                       : nb::MessageHook(nb::jni::ShowLibraryDialog));
+                                       : nb::jni::LibraryDialogsHook());
   return JNI_VERSION_1_6;
 }

@@ -95,4 +95,6 @@ int ShowLibraryDialog(const std::string& caption, const std::string& text, unsig
   return ShowOnConsole(caption, text, flags);
 }
 
+MessageHook LibraryDialogsHook() { return MessageHook(ShowLibraryDialog); }
+
 }  // namespace nb::jni

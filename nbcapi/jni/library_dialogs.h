@@ -15,9 +15,16 @@
 
 #include <string>
 
+#include "nbcapi/platform/message_presenter.h"
+
 namespace nb::jni {
 
 // The message hook: the answer code (IDOK, IDYES, IDNO). Any thread.
 int ShowLibraryDialog(const std::string& caption, const std::string& text, unsigned flags);
+
+// The hook JNI_OnLoad installs for a class without showMessage: the dialogs
+// above, or none (empty) where the message presenter shows dialogs of its own
+// (on Windows, MessageBoxW: library_dialogs_windows.cc).
+MessageHook LibraryDialogsHook();
 
 }  // namespace nb::jni

@@ -139,7 +139,7 @@ int SetExternSperre(const ExternRestrictions& in) {
   const bool failed = !worker->IsRunning() && worker->GetResult() != CUpdateThread::kSuccess;
   // A worker still waiting for the device's restart is stopped, not cut off.
   library.EndUpdateWorker();
-  return failed ? -1 : counter;
+  return failed ? kRestrictionUpdateFailed : counter;
 }
 
 }  // namespace nb

@@ -23,12 +23,18 @@ struct ExternRestrictions {
 // port object, or the file named is missing; -2 the file cannot be read.
 int GetExternSperre(ExternRestrictions* out, bool* filled);
 
+// SetExternSperre's result when the table was compiled and handed to the
+// update procedure and the update ended without success. No compiler result
+// negates to it (they give -1, -2, -10, -12, -13, -14).
+inline constexpr int kRestrictionUpdateFailed = -3;
+
 // Writes the LCR source, compiles it and loads the table into the device,
 // waiting up to 20 s for the update: 3 to 20 the seconds waited (20: still
 // running, then stopped); 0 the source could not be written; -1 no port
-// object, or the update ended without success; the negated compiler result
-// when compiling failed (nothing sent, settings unchanged). Only the flags of
-// the first `extensions` ports are used.
+// object; kRestrictionUpdateFailed the update ended without success (the
+// source and the settings are written); the negated compiler result when
+// compiling failed (nothing sent, settings unchanged). Only the flags of the
+// first `extensions` ports are used.
 int SetExternSperre(const ExternRestrictions& in);
 
 }  // namespace nb

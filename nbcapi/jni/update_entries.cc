@@ -82,10 +82,17 @@ int Update(const std::string& full_path, int flags) {
     const bool tens = (flags % 100) / 10 == 1;
     auto converter = std::make_unique<CWaveConverter>();
     if (!converter->ReadWaveFile(path)) return -2;
-    // No samples is no error: the block then goes out filled with silence.
+    // A file that holds no sound (not a wave, no samples, a damaged file the
+    // user chose not to load) is refused before anything is sent: a block of
+    // silence would load as if it were music.
     const int count = converter->Convert(four_khz);
+    if (count <= 0) {
+      NbLog("Keine Wartemusik in %s (Wave-Code %ld): nichts gesendet", path.c_str(),
+            static_cast<long>(converter->LastWaveCode()));
+      return -2;
+    }
     auto file = std::make_unique<CUpdateFile>(converter->Samples().data(),
-                                              count > 0 ? static_cast<size_t>(count) : 0);
+                                              static_cast<size_t>(count));
     file->SetWaveType(WaveType(four_khz, tens));
     file->AddWaveUpdate();
     file->AddEndRecords();

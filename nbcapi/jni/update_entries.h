@@ -24,7 +24,9 @@ int IdentUpdateDatei(const std::string& path, std::array<std::string, kUpdateInf
 // Runs a firmware update (flags 1) or a music-on-hold update (flags & 5 set)
 // and blocks until the worker ends: the seconds waited (2 or more) when the
 // device came back; -1 unsupported flags, worker not started or update
-// failed; -2 the wave file cannot be read; kEntryNotInitialised.
+// failed; -2 the wave file cannot be read or holds no sound (not a wave
+// file, no samples, a damaged file not to be loaded): nothing is sent and no
+// copy written; kEntryNotInitialised.
 int Update(const std::string& path, int flags);
 
 }  // namespace nb

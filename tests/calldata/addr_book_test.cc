@@ -99,6 +99,53 @@ TEST(AddrBookTest, ADeletedEntryIsRevivedWithTheNewTexts) {
   EXPECT_FALSE(t->Deleted());
 }
 
+// Marks the records `recnos` deleted as another dBASE program would, without packing.
+void MarkDeleted(const std::string& path, std::initializer_list<uint32_t> recnos) {
+  dbase::Context ctx;
+  auto t = dbase::Table::Open(&ctx, path);
+  ASSERT_TRUE(t);
+  for (uint32_t recno : recnos) {
+    ASSERT_EQ(t->Go(recno), 0);
+    ASSERT_EQ(t->Delete(), 0);
+  }
+}
+
+// A record marked deleted is no contact: changing or removing it finds
+// nothing (a change written into it would go with the next pack). A deleted
+// record that holds the new name gives way: it is revived with the renamed
+// contact's texts, and the contact's own record is deleted.
+TEST(AddrBookTest, ChangeAndRemoveSeeOnlyLiveContacts) {
+  std::string path = TestPath();
+  CAddrBook book;
+  ASSERT_TRUE(book.Open(path));
+  ASSERT_EQ(book.Add(Entry("Alt", "111")), CAddrBook::kAdded);    // 1
+  ASSERT_EQ(book.Add(Entry("Frei", "999")), CAddrBook::kAdded);   // 2
+  CAddrRecord meier = Entry("Meier", "222");
+  meier.town = "Köln";
+  ASSERT_EQ(book.Add(meier), CAddrBook::kAdded);                  // 3
+  ASSERT_EQ(book.Add(Entry("Zander", "333")), CAddrBook::kAdded); // 4
+  book.Close();
+  MarkDeleted(path, {1, 2});
+  ASSERT_TRUE(book.Open(path));
+
+  EXPECT_EQ(book.Change("Alt", "Neu", "444"), CAddrBook::kMissing);
+  EXPECT_EQ(book.Change("Alt", "Alt", "444"), CAddrBook::kMissing);
+  EXPECT_EQ(book.Remove("Alt"), CAddrBook::kMissing);
+  EXPECT_EQ(book.Change("Meier", "Frei", "555"), CAddrBook::kAdded);
+  // A pack drops the deleted records and keeps every change.
+  EXPECT_EQ(book.Remove("Zander"), CAddrBook::kAdded);
+  using Pairs_ = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(Pairs(&book), (Pairs_{{"Frei", "555"}}));
+  CAddrRecord r;
+  ASSERT_GT(book.First(&r), 0);
+  EXPECT_EQ(r.town, "Köln") << "the renamed contact's texts";
+  book.Close();
+  dbase::Context ctx;
+  auto t = dbase::Table::Open(&ctx, path);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->RecCount(), 1);
+}
+
 TEST(AddrBookTest, ChangeAndRemoveKeepTheOtherContactsAndTexts) {
   std::string path = TestPath();
   CAddrBook book;

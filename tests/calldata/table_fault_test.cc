@@ -1,10 +1,14 @@
 // Every write of an add, a delete with its pack, and an address-book revival
-// failing in turn: the table that remains opens and holds either the state
-// before the operation or the state after it, never a damaged one.
+// (by an add or a rename) failing in turn: the table that remains opens and
+// holds either the state before the operation or the state after it, never a
+// damaged one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "nbcapi/calldata/addr_book.h"
 #include "nbcapi/calldata/incoming_call_list.h"
@@ -92,21 +96,28 @@ TEST(TableFaultTest, EveryFailedWriteLeavesTheOldOrTheNewTable) {
   }
 }
 
-TEST(TableFaultTest, AFailedRevivalKeepsTheAddressBookWhole) {
-  std::string path = testing::PrivateWorld::Dir("addr_faults") + "/Adressen.dbf";
+// An address book at `path` holding the contacts (name, telephone) in
+// order, the first one marked deleted as another program would, not packed.
+void WriteBookWithTheFirstDeleted(const std::string& path,
+                                  const std::vector<std::pair<std::string, std::string>>& contacts) {
   {
     CAddrBook book;
     ASSERT_TRUE(book.Open(path));
-    CAddrRecord r;
-    r.display_name = "Alt";
-    r.telephone = "111";
-    ASSERT_EQ(book.Add(r), CAddrBook::kAdded);
+    for (const auto& [name, telephone] : contacts) {
+      CAddrRecord r;
+      r.display_name = name;
+      r.telephone = telephone;
+      ASSERT_EQ(book.Add(r), CAddrBook::kAdded);
+    }
   }
-  {
-    dbase::Context ctx;
-    auto t = dbase::Table::Open(&ctx, path);
-    ASSERT_TRUE(t && t->Go(1) == 0 && t->Delete() == 0);
-  }
+  dbase::Context ctx;
+  auto t = dbase::Table::Open(&ctx, path);
+  ASSERT_TRUE(t && t->Go(1) == 0 && t->Delete() == 0);
+}
+
+TEST(TableFaultTest, AFailedRevivalKeepsTheAddressBookWhole) {
+  std::string path = testing::PrivateWorld::Dir("addr_faults") + "/Adressen.dbf";
+  ASSERT_NO_FATAL_FAILURE(WriteBookWithTheFirstDeleted(path, {{"Alt", "111"}}));
   const std::string base = testing::ReadBytes(path);
   const std::string base_mdx = testing::ReadBytes(testing::IndexOf(path));
   for (int n = 1; n < 50; ++n) {
@@ -135,6 +146,58 @@ TEST(TableFaultTest, AFailedRevivalKeepsTheAddressBookWhole) {
     EXPECT_EQ(book.Next(&r), 0) << n;
     if (!fired) break;
   }
+}
+
+// A rename onto the name of a deleted record revives that record and deletes
+// the contact's own: a write failing anywhere on the way never loses the
+// contact nor revives the old texts.
+TEST(TableFaultTest, AFailedRenameOntoADeletedNameKeepsTheContact) {
+  std::string path = testing::PrivateWorld::Dir("rename_faults") + "/Adressen.dbf";
+  ASSERT_NO_FATAL_FAILURE(WriteBookWithTheFirstDeleted(path, {{"Frei", "999"}, {"Meier", "222"}}));
+  const std::string base = testing::ReadBytes(path);
+  const std::string base_mdx = testing::ReadBytes(testing::IndexOf(path));
+  int faults = 0;
+  for (int n = 1; n < 50; ++n) {
+    testing::WriteBytes(path, base);
+    testing::WriteBytes(testing::IndexOf(path), base_mdx);
+    int rc;
+    {
+      CAddrBook book;
+      ASSERT_TRUE(book.Open(path));
+      dbase::FailNthWriteForTesting(n);
+      rc = book.Change("Meier", "Frei", "555");
+    }
+    bool fired = dbase::WriteFaultInjectedForTesting();
+    dbase::FailNthWriteForTesting(0);
+    {
+      CAddrBook book;
+      ASSERT_TRUE(book.Open(path)) << n;
+    }
+    // The live records: the contact before or after the rename, or (when
+    // only the last step failed) both; never the deleted record's texts.
+    dbase::Context ctx;
+    auto t = dbase::Table::Open(&ctx, path);
+    ASSERT_TRUE(t) << n;
+    std::vector<std::string> live;
+    for (uint32_t recno = 1; recno <= static_cast<uint32_t>(t->RecCount()); ++recno) {
+      ASSERT_EQ(t->Go(recno), 0) << n;
+      if (t->Deleted()) continue;
+      auto text = [&](const char* name) {
+        std::string v(reinterpret_cast<const char*>(t->GetField(name)->Ptr()),
+                      t->GetField(name)->Width());
+        return v.substr(0, v.find_last_not_of(' ') + 1);
+      };
+      live.push_back(text("BEZCHNG") + " " + text("TELEFON"));
+    }
+    std::sort(live.begin(), live.end());
+    const std::vector<std::string> before{"Meier 222"}, after{"Frei 555"},
+        both{"Frei 555", "Meier 222"};
+    EXPECT_TRUE(live == before || live == after || live == both) << n << ": rc " << rc;
+    if (rc == CAddrBook::kAdded) EXPECT_EQ(live, after) << n;
+    if (!fired) break;
+    ++faults;
+  }
+  EXPECT_GE(faults, 3) << "the revival, the contact's deletion and their index writes";
 }
 
 }  // namespace

@@ -105,6 +105,44 @@ TEST_F(UpdateWorkerTest, FirmwareFileThatCannotBeReadFailsWithNothingSent) {
   EXPECT_EQ(UpdateBlocks(sim_), blocks + 1);
 }
 
+// A file that holds no sound is refused before anything is sent: no block
+// of silence goes to the device, and no copy is written.
+TEST_F(UpdateWorkerTest, MusicOnHoldWithoutSoundIsRefusedWithNothingSent) {
+  ASSERT_EQ(Library().InitPort(1), 0);
+  const std::string dir = testing::PrivateWorld::Dir("no_sound");
+  const std::string random = dir + "/random.wav";
+  {
+    std::ofstream out(random, std::ios::binary);
+    uint32_t x = 20;
+    for (int i = 0; i < 40000; ++i) {
+      x = x * 1664525u + 1013904223u;
+      out.put(static_cast<char>(x >> 24));
+    }
+  }
+  const std::string empty = testing::WriteWaveFile(testing::PrivateWorld::Dir("empty_wave"), 0);
+  // A data chunk reaching past the RIFF size: the question whether to load
+  // it anyway is answered No.
+  const std::string damaged = testing::WriteWaveFile(testing::PrivateWorld::Dir("damaged"), 4000);
+  {
+    std::fstream f(damaged, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(4);
+    f.write("\x30\0\0\0", 4);
+  }
+  const std::string moh = JoinPath(Library().registry()->DataFolder(), "MOH.dat");
+  testing::ScopedMessageCapture shown({kIdNo});
+  for (const std::string& path : {random, empty, damaged}) {
+    SCOPED_TRACE(path);
+    const int64_t frames = FramesIn(sim_);
+    const size_t blocks = UpdateBlocks(sim_);
+    EXPECT_EQ(Update(path, 5), -2);
+    EXPECT_EQ(Update(path, 115), -2);
+    EXPECT_EQ(FramesIn(sim_), frames) << "nothing reached the device";
+    EXPECT_EQ(UpdateBlocks(sim_), blocks);
+    EXPECT_FALSE(FileExists(moh)) << "no copy of a block that was not sent";
+  }
+  EXPECT_EQ(shown.Numbers(), (std::vector<int>{0, 0})) << "the damaged file was asked about";
+}
+
 // A music-on-hold copy that cannot be written is reported, in a message and
 // in the debug log, and the update goes on.
 TEST_F(UpdateWorkerTest, MusicOnHoldCopyThatCannotBeWrittenIsReported) {

@@ -8,7 +8,9 @@
 #   - a bundled runtime that cannot run here gives way to the system's Java
 #     when System.jar is there;
 #   - without System.jar in the current directory the setting file names the
-#     installation directory;
+#     installation directory; a setting file that is missing, no regular
+#     file or names no folder is reported (standard error and the log);
+#   - a folder holding ':' is left out of the library path, and said so;
 #   - with neither a runtime nor a way to one: the message and exit 2.
 set -euo pipefail
 launcher_built=$1
@@ -17,6 +19,7 @@ dir=$(mktemp -d "${TMPDIR:-/tmp}/nblaunch-XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 unset DISPLAY WAYLAND_DISPLAY JAVA_HOME LD_LIBRARY_PATH
+export XDG_STATE_HOME=$dir/state
 
 # The launcher installed in a prefix that has its JNI folder.
 prefix=$dir/prefix
@@ -72,14 +75,22 @@ run_launcher "$inst" LD_LIBRARY_PATH=/opt/x:/opt/y
 [ "$rc" -eq 0 ] || fail "exit status $rc with LD_LIBRARY_PATH"
 expect_started "inherited path" "$bundled|$inst|-jar System.jar|$inst:$prefix/$jni_dir:/opt/x:/opt/y"
 
-# Another directory without a setting: exit 2 and the message.
+# What konfigstart reports goes to standard error and into its log.
+log=$XDG_STATE_HOME/nbcapi/konfigstart.log
+in_log() { [ -f "$log" ] && grep -qF -- "$1" "$log"; }
+
+# Another directory without a setting: exit 2, the message, and a hint
+# about the setting file.
+conf=$XDG_CONFIG_HOME/nbcapi/konfigstart.conf
 run_launcher "$dir/elsewhere"
 [ "$rc" -eq 2 ] || fail "exit status $rc from another directory"
-head -c 54 "$dir/err.txt" | grep -qx "     Der Konfigurator konnte nicht gestartet werden." || fail "message: $(cat "$dir/err.txt")"
+grep -q "     Der Konfigurator konnte nicht gestartet werden." "$dir/err.txt" || fail "message: $(cat "$dir/err.txt")"
 grep -qx "Bitte installieren sie das Konfigurationsprogramm erneut." "$dir/err.txt" || fail "second line missing"
+hint="konfigstart: $dir/elsewhere holds no System.jar, and there is no $conf naming the installation directory (a line \"directory=/path/to/configurator\")"
+grep -qxF "$hint" "$dir/err.txt" || fail "no hint about the setting file: $(cat "$dir/err.txt")"
+in_log "${hint#konfigstart: }" || fail "the hint is not in the log: $(cat "$log" 2>&1)"
 
 # The setting names the installation directory (as a desktop entry needs).
-conf=$XDG_CONFIG_HOME/nbcapi/konfigstart.conf
 mkdir -p "$(dirname "$conf")"
 printf '# where the configurator is\n\n  directory = %s  \n' "$inst" > "$conf"
 run_launcher "$dir/elsewhere"
@@ -93,7 +104,43 @@ for bad in "directory=relative/path" "directory=$dir/none" "dir=$inst"; do
   grep -q "^konfigstart: $conf: " "$dir/err.txt" \
     || fail "setting '$bad' not reported: $(cat "$dir/err.txt")"
 done
+# "~/" without HOME: said so.
+printf 'directory=~/inst\n' > "$conf"
+run_launcher "$dir/elsewhere" -u HOME
+[ "$rc" -eq 2 ] || fail "exit status $rc with ~/ and no HOME"
+grep -qF "konfigstart: $conf: HOME is unset, so ~/inst names no folder" "$dir/err.txt" \
+  || fail "HOME unset not reported: $(cat "$dir/err.txt")"
+# A setting file that is no regular file is not read: a FIFO would block the
+# start for ever, a device would never end.
 rm "$conf"
+mkfifo "$conf"
+for kind in fifo device; do
+  if [ "$kind" = device ]; then rm "$conf"; ln -s /dev/zero "$conf"; fi
+  set +e
+  (cd "$dir/elsewhere" && timeout 10 "$launcher") 2> "$dir/err.txt"
+  rc=$?
+  set -e
+  [ "$rc" -eq 2 ] || fail "setting file as $kind: exit status $rc (124: it hung)"
+  grep -qF "konfigstart: $conf: no regular file" "$dir/err.txt" \
+    || fail "setting file as $kind not reported: $(cat "$dir/err.txt")"
+done
+rm "$conf"
+
+# An installation directory whose path holds ':' cannot be in the runtime's
+# LD_LIBRARY_PATH (':' separates its folders): the runtime starts, without
+# it, and konfigstart says so.
+colon=$dir/in:st
+mkdir -p "$colon"
+cp -r "$inst/JRE_1.3.1_09" "$colon/"
+touch "$colon/System.jar"
+run_launcher "$colon"
+[ "$rc" -eq 0 ] || fail "exit status $rc from a folder with ':'"
+for _ in $(seq 100); do [ -s "$colon/started.txt" ] && break; sleep 0.1; done
+[ "$(cat "$colon/started.txt" 2>/dev/null)" = "$bundled|$colon|-jar System.jar|$prefix/$jni_dir" ] \
+  || fail "folder with ':': runtime saw $(cat "$colon/started.txt" 2>&1)"
+said="$colon holds ':' and cannot be in LD_LIBRARY_PATH: the runtime does not look for libNbCapi.so there"
+grep -qxF "konfigstart: $said" "$dir/err.txt" || fail "':' not reported: $(cat "$dir/err.txt")"
+in_log "$said" || fail "':' not in the log: $(cat "$log" 2>&1)"
 
 # A bundled runtime that cannot run here: the system's Java takes over while
 # System.jar is there. Cases: a few bytes of a foreign program, the same

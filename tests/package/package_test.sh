@@ -14,13 +14,19 @@ deb=$("$root_dir/scripts/package.sh" "$build" "$world/out")
 [ -f "$deb" ] || fail "no package: $deb"
 case $(basename "$deb") in nbcapi_*_$(dpkg --print-architecture).deb) ;; *) fail "name: $deb" ;; esac
 
-# lintian: no error (its tags are shown for the log).
+# lintian: no error and no warning (its tags are shown for the log).
 set +e
-lintian --fail-on error --tag-display-limit 0 "$deb" > "$world/lintian.txt" 2>&1
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" > "$world/lintian.txt" 2>&1
 rc=$?
 set -e
 cat "$world/lintian.txt"
-[ "$rc" -eq 0 ] || fail "lintian reports errors"
+[ "$rc" -eq 0 ] || fail "lintian reports errors or warnings"
+
+# The licence and who maintains the package.
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "The NbCapi developers <nbcapi@example.org>" ] \
+  || fail "Maintainer: $(dpkg-deb -f "$deb" Maintainer)"
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/nbcapi/copyright)
+grep -qx "License: LGPL-2.1+" <<< "$copyright" || fail "copyright names no LGPL-2.1+: $copyright"
 
 # Every path the package promises.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$world/contents.txt"

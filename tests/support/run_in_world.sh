@@ -8,9 +8,10 @@ set -euo pipefail
 world=$(mktemp -d "${TMPDIR:-/tmp}/nbworld-XXXXXX")
 cleanup() { [ -n "${NBCAPI_KEEP_WORLD:-}" ] || rm -rf "$world"; }
 trap cleanup EXIT
-mkdir -p "$world/home" "$world/config" "$world/data" "$world/machine" "$world/dev"
+mkdir -p "$world/home" "$world/config" "$world/data" "$world/state" "$world/machine" "$world/dev"
 export NBCAPI_WORLD=$world
 export HOME=$world/home XDG_CONFIG_HOME=$world/config XDG_DATA_HOME=$world/data
+export XDG_STATE_HOME=$world/state
 export NBCAPI_USER_HIVE=$world/config/registry.reg
 export NBCAPI_MACHINE_HIVE=$world/machine/registry.reg
 export NBCAPI_CAPI_LIBRARY=${NBCAPI_WORLD_CAPI_LIBRARY:-}

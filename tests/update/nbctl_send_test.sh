@@ -48,5 +48,10 @@ set +e
 printf ';T\r\n;29\r\n:0201000011229B\r\n;block\r\n' >"$world/bad.hex"
 "$nbctl" --port COM1 send-update "$world/bad.hex" 2>/dev/null; [ $? -eq 2 ] || fail "bad file"
 "$nbctl" --port COM1 send-update "$world/none.hex" 2>/dev/null; [ $? -eq 1 ] || fail "missing file"
+# A file that holds no sound is refused before anything is sent.
+head -c 40000 /dev/urandom > "$world/random.wav"
+"$nbctl" --port COM1 send-moh "$world/random.wav" 2>"$world/err"; [ $? -eq 1 ] || fail "random bytes"
+grep -q "no samples" "$world/err" || fail "random bytes: $(cat "$world/err")"
+[ "$(state)" = "1:2:11:True 1:2:10:True 5:259:66572:True" ] || fail "random bytes sent: $(state)"
 set -e
 echo "send verbs passed"

@@ -56,9 +56,27 @@ check "moh alaw at 4 kHz" 0 "32768" moh alaw "$work/ten.wav" "$work/a.raw" --4kh
 check "moh bad type" 2 "" moh convert "$work/ten.wav" "$work/x.dat" --type 4
 check "moh type on alaw" 2 "" moh alaw "$work/ten.wav" "$work/x.raw" --type 1
 check "moh missing wave" 1 "" moh convert "$work/none.wav" "$work/x.dat"
-check "moh not a wave" 1 "0" moh convert "$work/two.hex" "$work/silent.dat"
-silent=$(od -v -An -tx1 -j8 -N251 "$work/silent.dat" | tr -d ' \n' | tr -d 'a')
-[ -z "$silent" ] || fail "a failed conversion does not write silence"
+# Files that hold no sound: refused, and nothing written (an older output
+# stays as it was). 40,000 random bytes; an update file; a wave of no frames.
+/usr/bin/python3 - "$work/random.wav" "$work/empty.wav" <<'PY'
+import random, sys, wave
+random.seed(20)
+open(sys.argv[1], "wb").write(bytes(random.getrandbits(8) for _ in range(40000)))
+w = wave.open(sys.argv[2], "wb")
+w.setnchannels(1); w.setsampwidth(2); w.setframerate(16000)
+w.close()
+PY
+echo older >"$work/older.dat"
+for verb in convert alaw; do
+  for wav in random.wav two.hex empty.wav; do
+    rm -f "$work/none.out"
+    check "moh $verb $wav" 1 "" moh $verb "$work/$wav" "$work/none.out"
+    grep -q "no samples" "$work/err" || fail "moh $verb $wav: stderr: $(cat "$work/err")"
+    [ ! -e "$work/none.out" ] || fail "moh $verb $wav: a failed conversion wrote its output"
+    check "moh $verb $wav over a file" 1 "" moh $verb "$work/$wav" "$work/older.dat"
+    [ "$(cat "$work/older.dat")" = older ] || fail "moh $verb $wav: the older output was replaced"
+  done
+done
 
 [ "$failures" = 0 ] && echo "all nbctl update cases passed"
 exit $((failures > 0))

@@ -1,0 +1,6 @@
+# Cross-build for Windows with Debian's MinGW-w64 (x86_64-w64-mingw32).
+# The -posix compilers: the -win32 ones lack std::thread and std::mutex.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(NB_MINGW_TRIPLET x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# start.sh: makes the test prefix (build/wine) on first use and starts its
+# wineserver as a persistent server, then wineboot, both detached from the
+# caller's standard streams: Wine's helper processes would otherwise inherit
+# CTest's pipes and each test would wait for them (2.5 s a test, cold). Cheap
+# when the server already runs. A new prefix's serial ports point at paths
+# where no device exists, so no test reaches a real serial line.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+mkdir -p "$(dirname "$WINEPREFIX")"
+# One maker at a time; the lock's descriptor is kept from Wine's processes,
+# which outlive this script.
+exec 9>"$WINEPREFIX.lock"
+flock 9
+fresh=
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  fresh=1
+  wineboot --init </dev/null >/dev/null 2>&1 9>&- || true
+fi
+# Fails quietly when this prefix's server is already running.
+wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
+wineboot </dev/null >/dev/null 2>&1 9>&- || true
+exec 9>&-
+if [ -n "$fresh" ]; then
+  "$here/ports.sh"
+fi
