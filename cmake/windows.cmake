@@ -6,21 +6,15 @@
 # has not been written. An entry leaves this list when its twin lands (an
 # entry whose file is gone, renamed to name_linux.cc, counts no more).
 set(NB_WINDOWS_PENDING
-  capi/capi_library.cc
   common/file_error_report.cc
   platform/audio_decoder.cc
   platform/binary_location.cc
   platform/dbase_index.cc
   platform/dbase_io.cc
   platform/dbase_table.cc
-  platform/dynamic_library.cc
   platform/file_io.cc
   platform/file_system.cc
-  platform/poll_wait.cc
   platform/registry_hive.cc
-  platform/serial_device.cc
-  platform/signals.cc
-  platform/stop_signal.cc
   platform/system_facts.cc
 )
 

@@ -179,6 +179,13 @@ HANDLE OpenLine(const std::string& path, const SerialLineSettings& settings,
     SetErrnoFrom(GetLastError());
     return nullptr;
   }
+  // A COM port is a character device. Wine hands out a handle of no type
+  // for a port whose device does not exist: that port is missing.
+  if (GetFileType(h) != FILE_TYPE_CHAR) {
+    CloseHandle(h);
+    errno = ENOENT;
+    return nullptr;
+  }
   COMMTIMEOUTS timeouts{};
   timeouts.ReadIntervalTimeout = kReadIntervalMs;
   timeouts.ReadTotalTimeoutMultiplier = kPerByteMs;

@@ -2,8 +2,9 @@
 // simulator's pseudo-terminal by the wrapper that runs this test), and the
 // pipe that stands in for a device under CAPI.
 //
-// The wrapper names the simulator and its control socket (Linux paths) in
-// NB_NBSIM and NB_NBSIM_CONTROL, and its identification text in NB_NBSIM_IDENT.
+// The wrapper (tests/support/wine/with_nbsim.sh) names the simulator and its
+// control socket (Linux paths) in NB_NBSIM and NB_NBSIM_CONTROL, and its
+// identification text in NB_NBSIM_IDENT.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -151,8 +152,11 @@ TEST_F(WindowsSerialTest, OpenFailuresGiveTheirCodes) {
   device_.reset();
   EXPECT_EQ(SerialDevice::Open(ComPortDevicePath(1), bad_mode, &result), nullptr);
   EXPECT_EQ(result, kSerialBadFlowMode);
-  EXPECT_EQ(SerialDevice::Open("\\\\.\\COM9", SerialLineSettings{}, &result), nullptr);
+  // COM2 of the test prefix points where no device exists.
+  errno = 0;
+  EXPECT_EQ(SerialDevice::Open(ComPortDevicePath(2), SerialLineSettings{}, &result), nullptr);
   EXPECT_EQ(result, kSerialCannotOpen);
+  EXPECT_EQ(errno, ENOENT) << "a missing port, which the COM search passes over quietly";
 }
 
 TEST_F(WindowsSerialTest, AnIdleReadEndsAtItsDeadlineAndAtOnceOnStop) {

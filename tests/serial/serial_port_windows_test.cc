@@ -79,7 +79,8 @@ TEST(WindowsSerialPortTest, ARequestIsAnsweredOverCom1AndClosingIsImmediate) {
 
 TEST(WindowsSerialPortTest, APortWithoutADeviceDoesNotOpen) {
   FrameReceiver receiver;
-  CSerialPort port(9, 19200, 1, &receiver);
+  // COM2 of the test prefix points where no device exists.
+  CSerialPort port(2, 19200, 1, &receiver);
   EXPECT_EQ(port.Open(), kPortCannotOpen);
   EXPECT_FALSE(port.IsOpen());
   CSerialPort bad_mode(1, 19200, 5, &receiver);
