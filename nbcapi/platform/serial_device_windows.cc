@@ -83,8 +83,7 @@ bool IsLoss(DWORD code) {
   }
 }
 
-// The driver's own time-out ended the operation (Wine reports it as a
-// failure, Windows as a short transfer): whatever moved, moved.
+// The driver's own time-out ended the operation.
 bool DriverTimedOut(DWORD code) { return code == ERROR_TIMEOUT || code == ERROR_SEM_TIMEOUT; }
 
 SerialIo Failure(DWORD code) {
@@ -124,19 +123,51 @@ class IoEvent {
   OVERLAPPED ov_{};
 };
 
-enum class Waited { kDone, kStopped, kTimedOut, kFailed };
+enum class Step { kMoved, kStopped, kTimedOut, kFailed };
 
-// Waits for the overlapped operation `ov` started on `h`; a stop (when
-// `stop` is given) or the deadline cancels it. The caller then collects it
-// with GetOverlappedResult(..., TRUE): a cancelled operation may have moved
-// some bytes already, and it must end before its buffer and event go away.
-Waited FinishIo(HANDLE h, OVERLAPPED* ov, HANDLE stop, const Deadline& deadline) {
-  HANDLE waits[2] = {ov->hEvent, stop};
-  int n = WaitForAnyUntil(waits, stop != nullptr ? 2 : 1, deadline);
-  if (n == 0) return Waited::kDone;
-  CancelIoEx(h, ov);
-  return n == 1 ? Waited::kStopped : n == -1 ? Waited::kTimedOut : Waited::kFailed;
+// One overlapped read or write of at most `size` bytes on `h`, ended early by
+// `stop` (when given) or the deadline, which cancel it. *moved is what it
+// transferred, also when stopped or timed out (a cancelled operation may
+// have moved some bytes already); *code the system's error of kFailed. The
+// driver's own time-out is a kMoved that may have moved nothing (Wine
+// reports it as a failure, Windows as a short transfer).
+Step Transfer(HANDLE h, bool write, uint8_t* buf, DWORD size, HANDLE stop,
+              const Deadline& deadline, IoEvent* io, DWORD* moved, DWORD* code) {
+  *moved = 0;
+  *code = 0;
+  OVERLAPPED* ov = io->ov();
+  BOOL done = write ? WriteFile(h, buf, size, nullptr, ov) : ReadFile(h, buf, size, nullptr, ov);
+  int waited = 0;
+  if (!done) {
+    DWORD e = GetLastError();
+    if (e != ERROR_IO_PENDING) {
+      if (!DriverTimedOut(e)) {
+        *code = e;
+        return Step::kFailed;
+      }
+      GetOverlappedResult(h, ov, moved, FALSE);
+      return Step::kMoved;
+    }
+    HANDLE waits[2] = {ov->hEvent, stop};
+    waited = WaitForAnyUntil(waits, stop != nullptr ? 2 : 1, deadline);
+    if (waited == -2) *code = GetLastError();
+    // The operation must end before its buffer and event go away.
+    if (waited != 0) CancelIoEx(h, ov);
+  }
+  BOOL ok = GetOverlappedResult(h, ov, moved, TRUE);
+  DWORD e = ok ? 0 : GetLastError();
+  if (waited == 1) return Step::kStopped;
+  if (waited == -1) return Step::kTimedOut;
+  if (waited == -2) return Step::kFailed;
+  if (!ok && !DriverTimedOut(e)) {
+    // Aborted by nobody of ours: the device went away under the transfer.
+    *code = e;
+    return Step::kFailed;
+  }
+  return Step::kMoved;
 }
+
+DWORD ChunkOf(size_t left) { return static_cast<DWORD>(left > 0xFFFF ? 0xFFFF : left); }
 
 bool ApplyLineSettings(DCB* dcb, const SerialLineSettings& s, SerialOpenResult* result) {
   dcb->BaudRate = s.baud;
@@ -266,7 +297,6 @@ std::unique_ptr<SerialDevice> SerialDevice::OpenPipe() {
   }
   std::unique_ptr<SerialDevice> dev(new SerialDevice());
   dev->is_pipe_ = true;
-  dev->path_ = "pipe";
   {
     MutexLock lock(&dev->mu_);
     dev->line_ = read_end;
@@ -310,46 +340,20 @@ SerialIo SerialDevice::Read(uint8_t* buf, size_t capacity, size_t* got, const St
     SetErrnoFrom(GetLastError());
     return SerialIo::kError;
   }
-  const DWORD want = capacity > 0xFFFF ? 0xFFFF : static_cast<DWORD>(capacity);
   while (true) {
     if (stop.IsSet()) return SerialIo::kStopped;
-    OVERLAPPED* ov = io.ov();
     DWORD n = 0;
-    if (!ReadFile(h, buf, want, nullptr, ov)) {
-      DWORD code = GetLastError();
-      if (DriverTimedOut(code)) {
-        if (deadline.Expired()) return SerialIo::kTimedOut;
-        continue;
-      }
-      if (code != ERROR_IO_PENDING) return Failure(code);
-      Waited w = FinishIo(h, ov, stop.handle(), deadline);
-      BOOL ok = GetOverlappedResult(h, ov, &n, TRUE);
-      code = ok ? 0 : GetLastError();
-      if (DriverTimedOut(code)) ok = TRUE;
-      if (w == Waited::kStopped) return SerialIo::kStopped;
-      if (n > 0) {
-        *got = n;
-        return SerialIo::kOk;
-      }
-      if (w == Waited::kTimedOut) return SerialIo::kTimedOut;
-      if (w == Waited::kFailed) {
-        SetErrnoFrom(GetLastError());
-        return SerialIo::kError;
-      }
-      // Aborted by nobody of ours: the device went away under the read.
-      if (!ok) return Failure(code);
-    } else {
-      if (!GetOverlappedResult(h, ov, &n, FALSE) && !DriverTimedOut(GetLastError())) {
-        return Failure(GetLastError());
-      }
-      if (n > 0) {
-        *got = n;
-        return SerialIo::kOk;
-      }
+    DWORD code = 0;
+    Step step = Transfer(h, false, buf, ChunkOf(capacity), stop.handle(), deadline, &io, &n, &code);
+    if (step == Step::kStopped) return SerialIo::kStopped;
+    if (n > 0) {
+      *got = n;
+      return SerialIo::kOk;
     }
+    if (step == Step::kFailed) return Failure(code);
     // The driver's read time-out passed with nothing: read again, unless the
     // caller's deadline has passed too.
-    if (deadline.Expired()) return SerialIo::kTimedOut;
+    if (step == Step::kTimedOut || deadline.Expired()) return SerialIo::kTimedOut;
   }
 }
 
@@ -372,47 +376,16 @@ SerialIo SerialDevice::Write(const uint8_t* data, size_t length, size_t* written
   }
   while (*written < length) {
     if (stop.IsSet()) return SerialIo::kStopped;
-    OVERLAPPED* ov = io.ov();
     DWORD n = 0;
-    DWORD chunk = static_cast<DWORD>(length - *written > 0xFFFF ? 0xFFFF : length - *written);
-    if (!WriteFile(line_, data + *written, chunk, nullptr, ov)) {
-      DWORD code = GetLastError();
-      if (DriverTimedOut(code)) {
-        GetOverlappedResult(line_, ov, &n, FALSE);
-        *written += n;
-        if (*written < length && deadline.Expired()) {
-          errno = ETIMEDOUT;
-          return SerialIo::kTimedOut;
-        }
-        continue;
-      }
-      if (code != ERROR_IO_PENDING) return Failure(code);
-      Waited w = FinishIo(line_, ov, stop.handle(), deadline);
-      BOOL ok = GetOverlappedResult(line_, ov, &n, TRUE);
-      code = ok ? 0 : GetLastError();
-      if (DriverTimedOut(code)) ok = TRUE;
-      *written += n;
-      if (w == Waited::kStopped) return SerialIo::kStopped;
-      if (w == Waited::kTimedOut) {
-        if (*written == length) return SerialIo::kOk;
-        errno = ETIMEDOUT;
-        return SerialIo::kTimedOut;
-      }
-      if (w == Waited::kFailed) {
-        SetErrnoFrom(GetLastError());
-        return SerialIo::kError;
-      }
-      // Aborted by nobody of ours: the device went away under the read.
-      if (!ok) return Failure(code);
-    } else {
-      if (!GetOverlappedResult(line_, ov, &n, FALSE) && !DriverTimedOut(GetLastError())) {
-        return Failure(GetLastError());
-      }
-      *written += n;
-    }
+    DWORD code = 0;
+    Step step = Transfer(line_, true, const_cast<uint8_t*>(data + *written),
+                         ChunkOf(length - *written), stop.handle(), deadline, &io, &n, &code);
+    *written += n;
+    if (step == Step::kStopped) return SerialIo::kStopped;
+    if (step == Step::kFailed) return Failure(code);
     // Short of the whole: the driver's write time-out passed while the line
     // was held (an XOFF from the other side). Go on until the deadline.
-    if (*written < length && deadline.Expired()) {
+    if (*written < length && (step == Step::kTimedOut || deadline.Expired())) {
       errno = ETIMEDOUT;
       return SerialIo::kTimedOut;
     }
@@ -447,34 +420,18 @@ bool SerialDevice::Feed(const uint8_t* data, size_t length, const Deadline& dead
   }
   size_t done = 0;
   while (done < length) {
-    OVERLAPPED* ov = io.ov();
     DWORD n = 0;
-    DWORD chunk = static_cast<DWORD>(length - done > 0xFFFF ? 0xFFFF : length - done);
-    if (!WriteFile(feed_, data + done, chunk, nullptr, ov)) {
-      DWORD code = GetLastError();
-      if (code != ERROR_IO_PENDING) {
-        SetErrnoFrom(code);
-        return false;
-      }
-      Waited w = FinishIo(feed_, ov, nullptr, deadline);
-      BOOL ok = GetOverlappedResult(feed_, ov, &n, TRUE);
-      code = ok ? 0 : GetLastError();
-      done += n;
-      if (done == length) return true;
-      if (w == Waited::kTimedOut) {
-        errno = ETIMEDOUT;
-        return false;
-      }
-      if (w == Waited::kFailed || !ok) {
-        SetErrnoFrom(w == Waited::kFailed ? GetLastError() : code);
-        return false;
-      }
-    } else {
-      if (!GetOverlappedResult(feed_, ov, &n, FALSE)) {
-        SetErrnoFrom(GetLastError());
-        return false;
-      }
-      done += n;
+    DWORD code = 0;
+    Step step = Transfer(feed_, true, const_cast<uint8_t*>(data + done), ChunkOf(length - done),
+                         nullptr, deadline, &io, &n, &code);
+    done += n;
+    if (step == Step::kFailed) {
+      SetErrnoFrom(code);
+      return false;
+    }
+    if (done < length && (step == Step::kTimedOut || deadline.Expired())) {
+      errno = ETIMEDOUT;
+      return false;
     }
   }
   return true;
