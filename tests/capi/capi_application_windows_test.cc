@@ -1,5 +1,5 @@
 // The manufacturer channel over Wine's capi2032.dll and Debian's libcapi20
-// to nbsim's CAPI controller (started by the wrapper that runs this test):
+// to nbsim's CAPI controller (the fixture wine_nbsim):
 // the receive thread waits in CAPI_WAIT_FOR_SIGNAL, which has no time-out,
 // and still ends at once when the application closes.
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The Windows binding of the nine CAPI operations, end to end: Wine's
 // capi2032.dll forwards them to Debian's libcapi20, whose rcapi module
-// reaches nbsim's CAPI controller (the wrapper that runs this test starts
-// nbsim and writes $HOME/.capi20rc).
+// reaches nbsim's CAPI controller (the fixture wine_nbsim; with_nbsim.sh
+// puts its .capi20rc into the world's HOME).
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,10 +1,9 @@
-// The Windows serial device against nbsim through Wine's COM1 (mapped to the
-// simulator's pseudo-terminal by the wrapper that runs this test), and the
-// pipe that stands in for a device under CAPI.
+// The Windows serial device against nbsim through Wine's COM1 (the fixture
+// wine_nbsim maps it to the simulator's pseudo-terminal), and the pipe that
+// stands in for a device under CAPI.
 //
-// The wrapper (tests/support/wine/with_nbsim.sh) names the simulator and its
-// control socket (Linux paths) in NB_NBSIM and NB_NBSIM_CONTROL, and its
-// identification text in NB_NBSIM_IDENT.
+// tests/support/wine/with_nbsim.sh names the simulator and its control socket
+// (Linux paths) in NBSIM_PATH and NBSIM_CONTROL.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -42,8 +41,8 @@ std::wstring WindowsPathOf(const std::string& unix_path) {
 // handle for a Linux process, so its exit status comes back in a file.
 bool SimControl(const std::string& command) {
   static int serial = 0;
-  std::string nbsim = Env("NB_NBSIM");
-  std::string control = Env("NB_NBSIM_CONTROL");
+  std::string nbsim = Env("NBSIM_PATH");
+  std::string control = Env("NBSIM_CONTROL");
   if (nbsim.empty() || control.empty()) return false;
   std::string rc_file = control + ".rc" + std::to_string(GetCurrentProcessId()) + "-" +
                         std::to_string(++serial);
@@ -92,7 +91,7 @@ class CodecReporter : public FrameReporter {
 class WindowsSerialTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(Env("NB_NBSIM_CONTROL").empty()) << "run through the nbsim wrapper";
+    ASSERT_FALSE(Env("NBSIM_CONTROL").empty()) << "run with the simulator (NBSIM)";
     ASSERT_TRUE(SimControl("fault none"));
     SerialOpenResult result;
     device_ = SerialDevice::Open(ComPortDevicePath(1), SerialLineSettings{}, &result);
@@ -142,7 +141,9 @@ TEST_F(WindowsSerialTest, IdentificationTravelsThroughCom1) {
   EXPECT_EQ(answer[2], 0) << "status";
   std::string text(answer.begin() + 3, answer.end());
   text = text.substr(0, text.find('\0'));
-  EXPECT_EQ(text, Env("NB_NBSIM_IDENT"));
+  // The simulator's default identification (docs/nbsim.md).
+  EXPECT_EQ(text,
+            "$Type: K200$Subtype: DSL$Version: 29.03.31$Date: 17.05.04$Time: 09:30$Update: 1");
 }
 
 TEST_F(WindowsSerialTest, OpenFailuresGiveTheirCodes) {
@@ -207,6 +208,14 @@ TEST(WindowsComPortsTest, PortsAreTheSpoolersComNames) {
   // mapped; a mapped COM1 exists as a device.
   EXPECT_EQ(CountComPorts(), 4);
   EXPECT_TRUE(SerialDevice::Exists(ComPortDevicePath(1)));
+  std::vector<ComPortInfo> ports = ListComPorts();
+  ASSERT_EQ(ports.size(), 4u);
+  for (int n = 1; n <= 4; ++n) {
+    EXPECT_EQ(ports[n - 1].number, n);
+    EXPECT_EQ(ports[n - 1].device, "\\\\.\\COM" + std::to_string(n));
+    EXPECT_TRUE(ports[n - 1].present);
+    EXPECT_FALSE(ports[n - 1].user_mapped);
+  }
 }
 
 TEST(WindowsPipeTest, FedBytesAreReadAndAStopOrTheClosedFeedEndsTheReader) {

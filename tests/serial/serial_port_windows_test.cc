@@ -1,5 +1,5 @@
 // The COM link with its reader and writer threads on Windows, through Wine's
-// COM1 to nbsim (started by the wrapper that runs this test), and the pipe
+// COM1 to nbsim (the fixture wine_nbsim), and the pipe
 // link that carries the bytes arriving through CAPI.
 #include <gtest/gtest.h>
 
