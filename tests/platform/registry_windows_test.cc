@@ -8,6 +8,7 @@
 
 #include "nbcapi/config/registry_store.h"
 #include "nbcapi/platform/registry_hive.h"
+#include "tests/support/real_machine_root_windows.h"
 
 namespace nb {
 namespace {
@@ -144,31 +145,8 @@ TEST_F(RegistryWindowsTest, ResultCodesAreTheHives) {
 // A 32-bit library on 64-bit Windows sees the 32-bit view of
 // HKEY_LOCAL_MACHINE\Software (Wow6432Node) for reads and writes alike: it
 // reads what it wrote. A 64-bit one writes the 64-bit view.
-// The private world remaps the registry's roots into keys of its own
-// (tests/support/private_world_windows.cc); the views of the machine-wide
-// root exist only in the real one, so a test of them undoes the remapping of
-// HKEY_LOCAL_MACHINE while it runs (below a key of its own, removed after).
-class RealMachineRoot {
- public:
-  RealMachineRoot() {
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, nullptr, 0, KEY_ALL_ACCESS, &world_) != ERROR_SUCCESS) {
-      world_ = nullptr;
-    }
-    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-  }
-  ~RealMachineRoot() {
-    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, world_);  // the system keeps its own reference
-    if (world_ != nullptr) ::RegCloseKey(world_);
-  }
-  RealMachineRoot(const RealMachineRoot&) = delete;
-  RealMachineRoot& operator=(const RealMachineRoot&) = delete;
-
- private:
-  HKEY world_ = nullptr;
-};
-
 TEST_F(RegistryWindowsTest, MachineWideValuesStayInThisBitnesssView) {
-  RealMachineRoot real;
+  testing::RealMachineRoot real;
   RegKey key;
   ASSERT_EQ(RegKey::Create(HiveRoot::kLocalMachine, base_, &key), kRegOk);
   ASSERT_EQ(key.SetString("Ansicht", kUtf8Text), kRegOk);

@@ -21,6 +21,7 @@
 #include "nbcapi/platform/com_ports.h"
 #include "nbcapi/platform/serial_device.h"
 #include "nbcapi/platform/stop_signal.h"
+#include "tests/support/real_machine_root_windows.h"
 
 namespace nb {
 namespace {
@@ -204,8 +205,10 @@ TEST(WindowsComPortsTest, PortsAreTheSpoolersComNames) {
   EXPECT_EQ(ComPortDevicePath(1), "\\\\.\\COM1");
   EXPECT_EQ(ComPortDevicePath(12), "\\\\.\\COM12");
   EXPECT_EQ(ComPortDevicePath(0), "");
-  // Wine's spooler lists COM1 to COM4 (and FILE:, LPT1 to LPT3) whatever is
-  // mapped; a mapped COM1 exists as a device.
+  // The spooler reads its port list from the machine-wide registry, which
+  // the private world remaps. Wine's lists COM1 to COM4 (and FILE:, LPT1 to
+  // LPT3) whatever is mapped; a mapped COM1 exists as a device.
+  testing::RealMachineRoot real;
   EXPECT_EQ(CountComPorts(), 4);
   EXPECT_TRUE(SerialDevice::Exists(ComPortDevicePath(1)));
   std::vector<ComPortInfo> ports = ListComPorts();
