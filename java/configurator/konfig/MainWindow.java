@@ -168,7 +168,23 @@ final class MainWindow {
     line.setBorder(BorderFactory.createEmptyBorder(3, 2, 3, 2));
     line.add(connection, BorderLayout.WEST);
     line.add(job, BorderLayout.CENTER);
-    line.add(legend(), BorderLayout.EAST);
+    JComponent legend = legend();
+    line.add(legend, BorderLayout.EAST);
+    // Where the connection and the legend do not both fit (a small screen, a
+    // long translation), the legend takes a line of its own below instead of
+    // covering the connection.
+    line.addComponentListener(new java.awt.event.ComponentAdapter() {
+      @Override
+      public void componentResized(java.awt.event.ComponentEvent e) {
+        int needed = connection.getPreferredSize().width + legend.getPreferredSize().width + 24;
+        Object want = line.getWidth() < needed ? BorderLayout.SOUTH : BorderLayout.EAST;
+        if (((BorderLayout) line.getLayout()).getConstraints(legend) != want) {
+          line.remove(legend);
+          line.add(legend, want);
+          line.revalidate();
+        }
+      }
+    });
     return line;
   }
 
