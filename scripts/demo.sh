@@ -41,6 +41,7 @@ mkdir -p "$world/home" "$world/config" "$world/data" "$world/machine" "$world/de
 export HOME=$world/home XDG_CONFIG_HOME=$world/config XDG_DATA_HOME=$world/data
 export NBCAPI_USER_HIVE=$world/config/registry.reg NBCAPI_MACHINE_HIVE=$world/machine/registry.reg
 export NBCAPI_CAPI_LIBRARY=
+export NBCAPI_DEV_ROOT=$world/dev NBCAPI_SYS_ROOT=$world/sys
 export NBCAPI_ANSWER=${NBCAPI_ANSWER:-no}
 {
   printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kemlo\\Ports]\n'

@@ -18,6 +18,10 @@ packages=(
   # and answer the dialogs, import for screenshots, a font to draw them.
   dpkg-dev lintian man-db bash-completion
   default-jdk xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
+  # nbctl watch --notify links libnotify; its test shows the notifications at
+  # a real daemon (dunst) in a D-Bus session of its own (dbus-run-session,
+  # dbus-monitor).
+  libnotify-dev dunst dbus
 )
 
 missing=()

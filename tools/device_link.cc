@@ -9,9 +9,7 @@
 #include "nbcapi/capi/capi_port_path.h"
 
 namespace nb::tool {
-namespace {
 
-// "COM3" or "3" -> 3; 0 when malformed.
 int ParseComPort(const std::string& text) {
   std::string digits = text;
   if (digits.size() > 3 && (digits.compare(0, 3, "COM") == 0 || digits.compare(0, 3, "com") == 0)) {
@@ -25,20 +23,22 @@ int ParseComPort(const std::string& text) {
   return n >= 1 && n <= 9 ? n : 0;
 }
 
+namespace {
+
 // One line for a device the user may not open; false when none refused.
 bool ReportRefusal(const COrbisPortDll& port) {
   const CSerialPort::Refusal& refusal = port.com_permission_refusal();
   if (refusal.device.empty()) return false;
-  if (refusal.group.empty()) {
-    std::fprintf(stderr, "nbctl: permission denied on %s\n", refusal.device.c_str());
-  } else {
-    std::fprintf(stderr, "nbctl: permission denied on %s: add the user to group %s\n",
-                 refusal.device.c_str(), refusal.group.c_str());
-  }
+  std::fprintf(stderr, "nbctl: permission denied on %s%s\n", refusal.device.c_str(),
+               PermissionAdvice(refusal.group).c_str());
   return true;
 }
 
 }  // namespace
+
+std::string PermissionAdvice(const std::string& group) {
+  return group.empty() ? std::string() : ": add the user to group " + group;
+}
 
 std::unique_ptr<COrbisPortDll> OpenDevice(const Args& args, int* exit_code) {
   *exit_code = kExitOk;

@@ -6,11 +6,19 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "nbcapi/device/orbis_port_dll.h"
 #include "tools/verb.h"
 
 namespace nb::tool {
+
+// "COM3", "com3" or "3" -> 3; 0 when malformed or outside 1 to 9.
+int ParseComPort(const std::string& text);
+
+// What a user refused a device needs: ": add the user to group G", or empty
+// when no group helps.
+std::string PermissionAdvice(const std::string& group);
 
 // Opens the link; on failure prints why on standard error and returns null.
 // *exit_code then holds the status the verb should end with (1 for a device

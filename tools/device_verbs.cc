@@ -3,6 +3,7 @@
 // Records are named after their commands in lower case without prefix and
 // printed as JSON objects whose keys are the records' field names. `set`
 // reads the record first and changes only the fields the JSON names.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -12,6 +13,8 @@
 
 #include "nbcapi/common/json.h"
 #include "nbcapi/platform/clock.h"
+#include "tools/address_book_file.h"
+#include "tools/call_notifier.h"
 #include "tools/device_link.h"
 #include "tools/verb.h"
 
@@ -365,7 +368,11 @@ int RunSet(const Args& args) {
 // interrupted (or for the given number of seconds).
 class WatchPrinter : public IncomingCallSink, public ChargeSink {
  public:
+  // Calls go to `notifier` too, when given.
+  explicit WatchPrinter(CallNotifier* notifier) : notifier_(notifier) {}
+
   void AddIncomingCall(const CIncomingCall& c) override {
+    if (notifier_ != nullptr) notifier_->Add(c);
     Print(Json::Object()
               .Set("event", "call")
               .Set("slot", Json(c.slot))
@@ -394,32 +401,59 @@ class WatchPrinter : public IncomingCallSink, public ChargeSink {
     std::printf("%s\n", j.Dump().c_str());
     std::fflush(stdout);
   }
+  CallNotifier* notifier_;
   std::mutex mu_;
 };
 
 volatile std::sig_atomic_t g_stop = 0;
 
+const char kWatchUsage[] = "watch [SECONDS] [--notify [--book BOOK.dbf]]";
+
 int RunWatch(const Args& args) {
-  long seconds = -1;
-  if (args.words.size() == 1) {
-    char* end = nullptr;
-    seconds = std::strtol(args.words[0].c_str(), &end, 10);
-    if (*end != '\0' || seconds < 0) return UsageError("watch [SECONDS]");
-  } else if (!args.words.empty()) {
-    return UsageError("watch [SECONDS]");
+  std::vector<std::string> words = args.words;
+  bool notify = false;
+  for (auto it = words.begin(); it != words.end();) {
+    if (*it == "--notify") {
+      notify = true;
+      it = words.erase(it);
+    } else {
+      ++it;
+    }
   }
+  std::string book;
+  bool book_given = std::find(words.begin(), words.end(), "--book") != words.end();
+  if (book_given && !notify) return UsageError("--book belongs to --notify");
+  if (notify) {
+    book = TakeAddressBook(&words, false);
+    if (book.empty() && book_given) return kExitUsage;
+    if (book.empty()) std::fprintf(stderr, "nbctl: callers are notified without names\n");
+  }
+  long seconds = -1;
+  if (words.size() == 1) {
+    char* end = nullptr;
+    seconds = std::strtol(words[0].c_str(), &end, 10);
+    if (*end != '\0' || seconds < 0) return UsageError(kWatchUsage);
+  } else if (!words.empty()) {
+    return UsageError(kWatchUsage);
+  }
+  std::unique_ptr<CallNotifier> notifier;
+  if (notify && (notifier = CallNotifier::Create(book)) == nullptr) return kExitFailed;
   int rc;
   auto port = OpenDevice(args, &rc);
   if (!port) return rc;
-  WatchPrinter printer;
+  WatchPrinter printer(notifier.get());
   port->SetIncomingCallSink(&printer);
   port->SetChargeSink(&printer);
   std::fprintf(stderr, "watching; Ctrl-C ends\n");
   std::signal(SIGINT, [](int) { g_stop = 1; });
   std::signal(SIGTERM, [](int) { g_stop = 1; });
   Deadline end(seconds < 0 ? -1 : seconds * 1000);
-  while (!g_stop && !end.Expired()) Clock::SleepMs(50);
+  while (!g_stop && !end.Expired()) {
+    Clock::SleepMs(50);
+    if (notifier) notifier->ShowPending();
+  }
   port->CloseLink();
+  if (notifier) notifier->ShowPending();
   return kExitOk;
 }
 
@@ -434,6 +468,7 @@ std::vector<std::string> DeviceRecordNames() {
 NB_NBCTL_VERB(ident, "[--port COMn | --capi] ident", RunIdent);
 NB_NBCTL_VERB(get, "[--port COMn | --capi] get RECORD", RunGet);
 NB_NBCTL_VERB(set, "[--port COMn | --capi] set RECORD JSON", RunSet);
-NB_NBCTL_VERB(watch, "[--port COMn | --capi] watch [SECONDS]", RunWatch);
+NB_NBCTL_VERB(watch, "[--port COMn | --capi] watch [SECONDS] [--notify [--book BOOK.dbf]]",
+              RunWatch);
 
 }  // namespace nb::tool

@@ -207,6 +207,48 @@ public class NbCapi {
   public native int AddrSetNameTelefon(String oldName, String name, String number);
   public native int AddrDelNameTelefon(String name);
 
+  // Phone book files and caller names. AddrFindName puts the display name of
+  // the contact whose telephone, mobile or fax number is `number` into
+  // name[0] (digits compared, "+49 30 1" matching "0301" in the own country):
+  // 0 found, 1 none, -3 an empty number, -4 a null or empty array.
+  // AddrImport reads a CSV (header Name,Number) or vCard file into the book;
+  // format "csv", "vcard", or null / "" for the file's extension: 0 done, -3
+  // the file cannot be read, -4 an unknown format or counts shorter than 4,
+  // -5 no phone book of that format, -7 the table refused an entry. counts
+  // receives {added, names cut to 40 characters, skipped (no name, no number
+  // or a number over 64 characters), duplicates}; duplicates (may be null)
+  // four texts per duplicate as far as it holds them: name, number not
+  // imported, number kept, "book" (the name was in the book) or "file" (it
+  // came earlier in the file). Duplicates are not imported: the book keeps
+  // its entry. AddrExport writes every name with its number in that format
+  // (vCard 3.0): the number written, -3 the file cannot be written, -4 an
+  // unknown format. All three give -1 before AddrOpen and -2 when it failed.
+  public native int AddrFindName(String number, String[] name);
+  public native int AddrImport(String path, String format, int[] counts, String[] duplicates);
+  public native int AddrExport(String path, String format);
+
+  // COM ports; these need no InitPort. GetComPorts lists every COM number
+  // that stands for a device (numbered as Windows numbers them: UARTs with
+  // hardware COM1-4, USB adapters the free numbers they keep) or that the
+  // user mapped: the count; per port its number, device path, adapter name
+  // in /dev/serial/by-id ("" for a UART), flags (COM_* below) and, when the
+  // user may not open it, the group to join ("" when none helps). -4 when
+  // any array is null or shorter than 8. SetComPortMapping makes COMn (1 to
+  // 9) stand for `device`, or removes the user's mapping for a null or empty
+  // one: 0; -1 the hive refused; -2 there was no mapping to remove; -4 a
+  // number outside 1 to 9. InitPortCom is InitPort on exactly COM comPort
+  // (1 to 9: no CAPI, no search, no question): 0 connected, 48 the device
+  // there does not answer, otherwise the COM open's result (1 cannot be
+  // opened: missing, refused, held); comPort 0 is InitPort; -4 outside 0 to 9.
+  static final int COM_USER_MAPPED = 1;
+  static final int COM_PRESENT = 2;
+  static final int COM_MAY_OPEN = 4;
+  static final int COM_HELD = 8;
+  public native int GetComPorts(
+      int[] numbers, String[] devices, String[] byIds, int[] flags, String[] groups);
+  public native int SetComPortMapping(int comPort, String device);
+  public native int InitPortCom(int model, int comPort);
+
   // External restrictions. -4 when zoneNames holds fewer than 10 elements,
   // prefixNames or prefixes fewer than 100, or barred fewer than 10 per
   // extension (or any of them is null); unused5 may be null.

@@ -21,9 +21,13 @@ final class Sim implements AutoCloseable {
 
   /** Starts nbsim on COM`com` with the given extra options and waits until it listens. */
   Sim(int com, String... options) throws IOException {
+    this(World.root().resolve("dev/COM" + com), options);
+  }
+
+  /** Starts nbsim with its pseudo-terminal's link at `pty`. */
+  Sim(Path pty, String... options) throws IOException {
     Path world = World.root();
-    Path pty = world.resolve("dev/COM" + com);
-    Path socket = world.resolve("sim" + com + ".sock");
+    Path socket = world.resolve("sim-" + pty.getFileName() + ".sock");
     Files.deleteIfExists(socket);
     List<String> cmd = new ArrayList<>();
     cmd.add(System.getenv("NBSIM_PATH"));

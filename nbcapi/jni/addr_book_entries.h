@@ -33,4 +33,23 @@ int AddrSetNameTelefon(const std::string& old_name, const std::string& name,
 // -2 as above; -3 an empty name.
 int AddrDelNameTelefon(const std::string& name);
 
+// The display name of the contact whose telephone, mobile or fax number is
+// `number` (compared by digits, the own country's "+49 30" matching "030"):
+// 0 found; 1 none; -1, -2 as above; -3 an empty number.
+int AddrFindName(const std::string& number, std::string* name);
+
+// What AddrImport reports per duplicate, in this order.
+inline constexpr int kAddrDuplicateTexts = 4;  // name, number, kept number, "book" or "file"
+
+// Imports a CSV or vCard file (`format` "csv", "vcard", or empty for the
+// extension's): 0 done; -1, -2 as above; -3 the file cannot be read; -4 an
+// unknown format; -5 no phone book of that format; -7 the table refused an
+// entry (those before it stay). *counts: added, names cut, skipped,
+// duplicates (also for -7); *duplicates kAddrDuplicateTexts texts each.
+int AddrImport(const std::string& path, const std::string& format, std::vector<int32_t>* counts,
+               std::vector<std::string>* duplicates);
+// Writes every contact's name and number into the file: their number; -1, -2
+// as above; -3 the file cannot be written; -4 an unknown format.
+int AddrExport(const std::string& path, const std::string& format);
+
 }  // namespace nb

@@ -50,4 +50,34 @@ JNIEXPORT jint JNICALL Java_NbCapi_AddrDelNameTelefon(JNIEnv* env, jobject, jstr
   return Guard(env, [&] { return nb::AddrDelNameTelefon(ToUtf8(env, name)); });
 }
 
+JNIEXPORT jint JNICALL Java_NbCapi_AddrFindName(JNIEnv* env, jobject, jstring number,
+                                                jobjectArray name) {
+  return Guard(env, [&] {
+    if (!nb::jni::HasLength(env, name, 1)) return -4;
+    std::string found;
+    int result = nb::AddrFindName(ToUtf8(env, number), &found);
+    if (result == 0) nb::jni::WriteStringArray(env, name, {found}, 1);
+    return result;
+  });
+}
+
+JNIEXPORT jint JNICALL Java_NbCapi_AddrImport(JNIEnv* env, jobject, jstring path, jstring format,
+                                              jintArray counts, jobjectArray duplicates) {
+  return Guard(env, [&] {
+    if (!nb::jni::HasLength(env, counts, 4)) return -4;
+    std::vector<int32_t> numbers;
+    std::vector<std::string> texts;
+    int result = nb::AddrImport(ToUtf8(env, path), ToUtf8(env, format), &numbers, &texts);
+    if (!numbers.empty()) nb::jni::WriteIntArray(env, counts, numbers.data(), 4);
+    // Whole duplicates only, as many as the array holds.
+    int room = nb::jni::Length(env, duplicates) / nb::kAddrDuplicateTexts;
+    nb::jni::WriteStringArray(env, duplicates, texts, room * nb::kAddrDuplicateTexts);
+    return result;
+  });
+}
+
+JNIEXPORT jint JNICALL Java_NbCapi_AddrExport(JNIEnv* env, jobject, jstring path, jstring format) {
+  return Guard(env, [&] { return nb::AddrExport(ToUtf8(env, path), ToUtf8(env, format)); });
+}
+
 }  // extern "C"

@@ -46,12 +46,12 @@ LibraryState& Library() {
   return *state;
 }
 
-int LibraryState::InitPort(int model) {
+int LibraryState::InitPort(int model, int com_port) {
   if (initialised_) Exit();
   Create(model);
   initialised_ = true;
 
-  int result = port_->Open(0, 0);
+  int result = com_port == 0 ? port_->Open(0, 0) : OpenChosenPort(com_port);
 
   std::string data = RegistryStore().DataFolder();
   settings_->Files.ChargeFile = InFolder(data, "Entgelte.dbf");
@@ -73,6 +73,14 @@ int LibraryState::InitPort(int model) {
   port_->SetIncomingCallSink(&sinks_);
   port_->SetChargeSink(&sinks_);
   return result;
+}
+
+int LibraryState::OpenChosenPort(int com_port) {
+  int result = port_->OpenComPort(com_port);
+  if (result != 0) return result;
+  if (port_->Ident(nullptr, true)) return 0;
+  port_->CloseLink();
+  return kOpenNoDevice;
 }
 
 void LibraryState::Create(int model) {

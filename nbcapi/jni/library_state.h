@@ -54,7 +54,12 @@ class LibraryState {
   // folders or the tables change nothing of the result. A second call while
   // initialised shuts the first state down as Exit does before starting again,
   // so two port objects never compete for one link.
-  int InitPort(int model);
+  //
+  // `com_port` 1 to 9 opens exactly that COM port instead (no CAPI, no
+  // search, no question): 0 when the device there answers its
+  // identification, 48 when it does not (the port is closed again),
+  // otherwise the COM open's result (1 cannot be opened, 16, 32, 33, 2).
+  int InitPort(int model, int com_port = 0);
   // Saves and destroys the global objects, the port object first and the
   // debug log last: -1 when it ran to its end, -8 when an exception stopped
   // it (what was not yet destroyed stays). A running MSN detection is ended
@@ -116,6 +121,8 @@ class LibraryState {
   };
 
   void Create(int model);
+  // InitPort on exactly COM<com_port>.
+  int OpenChosenPort(int com_port);
 
   ListSinks sinks_{this};
 

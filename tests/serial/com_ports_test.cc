@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -62,9 +63,9 @@ TEST_F(ComPortsTest, PerUserMappingFirstThenMachineWideThenTheDefault) {
       {3, PrivateWorld::DeadPortPath(3)},    // the world's own mapping
       {5, "/dev/machine-five"},              // only machine-wide has it
       {6, "/dev/machine-six"},
-      {7, "/dev/ttyS6"},                     // no mapping anywhere
-      {8, "/dev/ttyS7"},
-      {9, "/dev/ttyS8"},
+      {7, PrivateWorld::Root() + "/dev/ttyS6"},  // no mapping anywhere: the UART
+      {8, PrivateWorld::Root() + "/dev/ttyS7"},
+      {9, PrivateWorld::Root() + "/dev/ttyS8"},
       {0, ""},
       {-1, ""},
   };
@@ -73,17 +74,19 @@ TEST_F(ComPortsTest, PerUserMappingFirstThenMachineWideThenTheDefault) {
   }
 }
 
-TEST_F(ComPortsTest, CountsTheNumbersOneToEightWhoseDeviceExists) {
+TEST_F(ComPortsTest, CountReachesTheHighestNumberWhoseDeviceExists) {
   // In the world every COM number maps to a dead path.
   EXPECT_EQ(CountComPorts(), 0);
   testing::PtyPair a, b;
   ASSERT_TRUE(a.ok() && b.ok());
   std::string plain = PrivateWorld::Dir("count") + "/device";
   std::ofstream(plain) << "";
-  // Gaps do not end the count.
+  // The user's gaps stay: the search of 1 to the count must still reach COM8.
   PrivateWorld::MapComPorts({{2, a.slave_path()}, {5, b.slave_path()}, {8, plain}});
-  EXPECT_EQ(CountComPorts(), 3);
-  b.CloseMaster();  // its device disappears
+  EXPECT_EQ(CountComPorts(), 8);
+  std::filesystem::remove(plain);  // its device disappears
+  EXPECT_EQ(CountComPorts(), 5);
+  b.CloseMaster();
   EXPECT_EQ(CountComPorts(), 2);
 }
 

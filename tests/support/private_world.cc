@@ -47,7 +47,7 @@ void PrivateWorld::Enter() {
   std::string buf = pattern;
   if (mkdtemp(buf.data()) == nullptr) Refuse("cannot create a temporary folder");
   g_root = buf;
-  for (const char* sub : {"home", "config", "data", "machine", "dev"}) {
+  for (const char* sub : {"home", "config", "data", "machine", "dev", "sys"}) {
     std::filesystem::create_directories(g_root + "/" + sub);
   }
   SetOrRefuse("HOME", g_root + "/home");
@@ -56,9 +56,12 @@ void PrivateWorld::Enter() {
   SetOrRefuse("NBCAPI_USER_HIVE", g_root + "/config/registry.reg");
   SetOrRefuse("NBCAPI_MACHINE_HIVE", g_root + "/machine/registry.reg");
   SetOrRefuse("NBCAPI_CAPI_LIBRARY", "");
+  // Automatic COM numbering looks at these trees, never at the real ones.
+  SetOrRefuse("NBCAPI_DEV_ROOT", g_root + "/dev");
+  SetOrRefuse("NBCAPI_SYS_ROOT", g_root + "/sys");
   MapComPorts({});
   for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "NBCAPI_USER_HIVE",
-                           "NBCAPI_MACHINE_HIVE"}) {
+                           "NBCAPI_MACHINE_HIVE", "NBCAPI_DEV_ROOT", "NBCAPI_SYS_ROOT"}) {
     if (!Inside(name)) Refuse(std::string(name) + " does not point into the world");
   }
   const char* capi = std::getenv("NBCAPI_CAPI_LIBRARY");
@@ -82,12 +85,21 @@ std::string PrivateWorld::Dir(const std::string& name) {
 std::string PrivateWorld::DeadPortPath(int n) { return g_root + "/dev/COM" + std::to_string(n); }
 
 void PrivateWorld::MapComPorts(const std::map<int, std::string>& ports) {
+  WritePortsHive(ports, true);
+}
+
+void PrivateWorld::MapOnlyComPorts(const std::map<int, std::string>& ports) {
+  WritePortsHive(ports, false);
+}
+
+void PrivateWorld::WritePortsHive(const std::map<int, std::string>& ports, bool others_dead) {
   std::string hive = g_root + "/config/registry.reg";
   std::ofstream out(hive, std::ios::trunc | std::ios::binary);
   if (!out) Refuse("cannot write the per-user hive");
   out << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kemlo\\Ports]\n";
   for (int n = 1; n <= 8; ++n) {
     auto it = ports.find(n);
+    if (it == ports.end() && !others_dead) continue;
     std::string path = it != ports.end() ? it->second : DeadPortPath(n);
     out << "\"COM" << n << "\"=\"" << RegQuote(path) << "\"\n";
   }

@@ -3,7 +3,8 @@
 // Before the first test, the test main makes a temporary folder and points
 // NBCAPI_USER_HIVE, NBCAPI_MACHINE_HIVE, XDG_CONFIG_HOME, XDG_DATA_HOME and HOME
 // into it, empties NBCAPI_CAPI_LIBRARY (CAPI is off unless a test binds one), and
-// maps COM1 to COM8 to paths inside the folder where no device exists, so that no
+// maps COM1 to COM8 to paths inside the folder where no device exists (and
+// points the device and sysfs roots of COM numbering inside it), so that no
 // test can reach a real serial port or write outside its folder. It refuses to
 // run the tests if any of that did not take.
 #pragma once
@@ -30,8 +31,17 @@ class PrivateWorld {
   // under test reads the mapping, or let the hive re-read the changed file.
   static void MapComPorts(const std::map<int, std::string>& ports);
 
+  // The same with only the ports named mapped: the others are numbered
+  // automatically from the world's device tree (NBCAPI_DEV_ROOT, Dir("dev"))
+  // and sysfs tree (NBCAPI_SYS_ROOT, Dir("sys")). Remembered adapter numbers
+  // are forgotten by both.
+  static void MapOnlyComPorts(const std::map<int, std::string>& ports);
+
   // The dead path COM<n> maps to by default.
   static std::string DeadPortPath(int n);
+
+ private:
+  static void WritePortsHive(const std::map<int, std::string>& ports, bool others_dead);
 };
 
 }  // namespace nb::testing

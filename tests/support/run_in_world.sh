@@ -8,12 +8,14 @@ set -euo pipefail
 world=$(mktemp -d "${TMPDIR:-/tmp}/nbworld-XXXXXX")
 cleanup() { [ -n "${NBCAPI_KEEP_WORLD:-}" ] || rm -rf "$world"; }
 trap cleanup EXIT
-mkdir -p "$world/home" "$world/config" "$world/data" "$world/state" "$world/machine" "$world/dev"
+mkdir -p "$world/home" "$world/config" "$world/data" "$world/state" "$world/machine" "$world/dev" "$world/sys"
 export NBCAPI_WORLD=$world
 export HOME=$world/home XDG_CONFIG_HOME=$world/config XDG_DATA_HOME=$world/data
 export XDG_STATE_HOME=$world/state
 export NBCAPI_USER_HIVE=$world/config/registry.reg
 export NBCAPI_MACHINE_HIVE=$world/machine/registry.reg
+# Automatic COM numbering sees these trees, not the real /dev and /sys.
+export NBCAPI_DEV_ROOT=$world/dev NBCAPI_SYS_ROOT=$world/sys
 export NBCAPI_CAPI_LIBRARY=${NBCAPI_WORLD_CAPI_LIBRARY:-}
 {
   printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kemlo\\Ports]\n'

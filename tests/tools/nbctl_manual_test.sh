@@ -44,4 +44,9 @@ complete_line() {
 [ "$(complete_line "$nbctl" --capi wa)" = "watch" ] || fail "verb prefix after --capi"
 [ "$(complete_line "$nbctl" table "")" = "$(sorted check list)" ] || fail "table sub-commands"
 [ "$(complete_line "$nbctl" --help)" = "--help" ] || fail "options"
+[ "$(complete_line "$nbctl" addr "")" = "$(sorted export import)" ] || fail "addr sub-commands"
+[ "$(complete_line "$nbctl" addr import x.csv --format "")" = "$(sorted csv vcard)" ] || fail "addr formats"
+[ "$(complete_line "$nbctl" watch 10 --n)" = "--notify" ] || fail "watch options"
+[ "$(complete_line "$nbctl" ports "")" = "$(sorted --json map unmap)" ] || fail "ports sub-commands"
+[ "$(complete_line "$nbctl" ports unmap COM)" = "$(sorted COM1 COM2 COM3 COM4 COM5 COM6 COM7 COM8 COM9)" ] || fail "ports unmap"
 echo ok

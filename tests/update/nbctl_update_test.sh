@@ -7,6 +7,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/nbctl-update-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export HOME=$work XDG_CONFIG_HOME=$work/.config XDG_DATA_HOME=$work/.local/share
 export NBCAPI_USER_HIVE=$work/user.reg NBCAPI_MACHINE_HIVE=$work/machine.reg NBCAPI_CAPI_LIBRARY=
+export NBCAPI_DEV_ROOT=$work/dev NBCAPI_SYS_ROOT=$work/sys
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 

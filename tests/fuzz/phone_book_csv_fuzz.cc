@@ -1,0 +1,23 @@
+// The phone book's CSV reader on arbitrary bytes: no crash, a reason for
+// every refusal, and what it reads is written so that it reads back the same.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nbcapi/calldata/phone_book_csv.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::vector<nb::PhoneBookEntry> entries, again;
+  std::string error;
+  if (!nb::ReadPhoneBookCsv(text, &entries, &error)) {
+    if (error.empty() || !entries.empty()) std::abort();
+    return 0;
+  }
+  if (!nb::ReadPhoneBookCsv(nb::WritePhoneBookCsv(entries), &again, &error)) std::abort();
+  if (again != entries) std::abort();
+  return 0;
+}

@@ -1,0 +1,1 @@
+nb_add_fuzzer(phone_book_vcard)
