@@ -22,6 +22,9 @@ packages=(
   # a real daemon (dunst) in a D-Bus session of its own (dbus-run-session,
   # dbus-monitor).
   libnotify-dev dunst dbus
+  # The configurator's call monitor sends its notifications with notify-send;
+  # its test runs at dunst like nbctl's.
+  libnotify-bin
 )
 
 missing=()

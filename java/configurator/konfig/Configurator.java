@@ -21,9 +21,14 @@ public final class Configurator {
     Connection connection = new Connection(worker, model);
     Context ctx = new Context(worker, connection);
     connection.setContext(ctx);
+    ctx.onConnection(() -> {
+      if (connection.initialised()) ctx.tables().watch(Connection.dataFolder(connection.model()));
+    });
+    ctx.setMonitor(new CallMonitor(ctx, new DesktopNotifier()));
     DialogPresenter presenter = new DialogPresenter(ctx);
     window = new MainWindow(ctx, presenter, () -> {
       exited = true;
+      ctx.tables().stop();
       closed.countDown();
       if (onClosed != null) onClosed.run();
     });

@@ -133,6 +133,14 @@ public final class Connection {
     dialog.close();
   }
 
+  /** The library's data folder of `m`: the call tables and the address book live there. */
+  public static Path dataFolder(Model m) {
+    String data = System.getenv("XDG_DATA_HOME");
+    Path base = data != null && !data.isEmpty()
+        ? Path.of(data) : Path.of(System.getProperty("user.home"), ".local", "share");
+    return base.resolve(m.title);
+  }
+
   // The model has to be known before InitPort, and the value store exists only
   // after it (below the chosen model's key), so the last model chosen is kept
   // in a small file beside the per-user registry hive.

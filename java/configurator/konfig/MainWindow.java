@@ -172,6 +172,9 @@ final class MainWindow {
   private void showPage(int index) {
     if (index < 0) return;
     Page p = pages.get(index);
+    for (Page other : pages) {
+      if (other != p) other.hidden();
+    }
     ctx.setFront(p);
     ((CardLayout) cards.getLayout()).show(cards, p.key());
     p.shown();

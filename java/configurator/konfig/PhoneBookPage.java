@@ -54,10 +54,7 @@ final class PhoneBookPage extends Page {
 
   /** Where the address book of the connected model lives: the library's data folder. */
   Path file() {
-    String data = System.getenv("XDG_DATA_HOME");
-    Path base = data != null && !data.isEmpty()
-        ? Path.of(data) : Path.of(System.getProperty("user.home"), ".local", "share");
-    return base.resolve(ctx.connection().model().title).resolve(FILE);
+    return Connection.dataFolder(ctx.connection().model()).resolve(FILE);
   }
 
   /** Every name with its number, read after opening the book. */
