@@ -260,4 +260,52 @@ class CallListsGuiTest {
     assertEquals(4, (int) GuiApp.onEdt(ext::getItemCount));
     g.close();
   }
+
+  /** Marks the record of `name` in the dBASE table `dbf` deleted, as another dBASE program may leave it. */
+  private static void markDeleted(Path dbf, String name) throws Exception {
+    byte[] b = java.nio.file.Files.readAllBytes(dbf);
+    int header = (b[8] & 0xFF) | (b[9] & 0xFF) << 8;
+    int length = (b[10] & 0xFF) | (b[11] & 0xFF) << 8;
+    int records = (b[4] & 0xFF) | (b[5] & 0xFF) << 8 | (b[6] & 0xFF) << 16 | (b[7] & 0xFF) << 24;
+    for (int r = 0; r < records; r++) {
+      int at = header + r * length;
+      String key = new String(b, at + 1, 40, java.nio.charset.StandardCharsets.ISO_8859_1).trim();
+      if (key.equals(name)) {
+        b[at] = '*';
+        java.nio.file.Files.write(dbf, b);
+        return;
+      }
+    }
+    throw new AssertionError(name + " not in " + dbf);
+  }
+
+  @Test
+  @Order(3)
+  void storedNumbersShowAndStayAsStoredAndARevivedEntryIsNamedSo() throws Exception {
+    Path book = World.dataFolder(MODEL).resolve("Adressen.dbf");
+    World.Child added = World.runJvm("AddrWriter", Map.of(), book.toString(),
+        "Import", "+49 30 1234-56", "Alt", "111");
+    assertTrue(added.output.contains("AddrOpen 0"), added.output);
+    markDeleted(book, "Alt");
+    GuiApp g = GuiApp.connected(Connection.Model.K200);
+    g.page("phonebook");
+    select("phonebook.table", 0, "Import");
+    assertEquals("+49 30 1234-56", GuiApp.text("phonebook.number"), "shown as stored");
+    // Renamed only: the number goes back as it was stored.
+    GuiApp.type("phonebook.name", "Imported");
+    GuiApp.click("phonebook.apply");
+    g.waitIdle();
+    assertTrue(column(book, "TELEFON").contains("+49 30 1234-56"), column(book, "TELEFON").toString());
+    // What the user types still goes through the number filter.
+    GuiApp.click("phonebook.new");
+    GuiApp.type("phonebook.name", "Alt");
+    GuiApp.type("phonebook.number", "+49 222");
+    assertEquals("0049222", GuiApp.text("phonebook.number"));
+    GuiApp.click("phonebook.apply");
+    g.waitIdle();
+    assertEquals(Texts.format("phonebook.revived", "Alt"), status("phonebook"));
+    assertTrue(column(book, "TELEFON").contains("0049222"), column(book, "TELEFON").toString());
+    assertTrue(shown("phonebook.table", 0).contains("Alt"));
+    g.close();
+  }
 }

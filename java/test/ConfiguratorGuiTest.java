@@ -59,6 +59,7 @@ class ConfiguratorGuiTest {
     GuiApp.choose("system.extensions", 0);
     assertEquals(Value.State.EDITED, GuiApp.state("system.extensions"));
     GuiApp.click("system.apply");
+    GuiApp.answer("system.fewerConfirm", true);  // fewer than the device has
     g.waitIdle();
     assertEquals(Value.State.WRITTEN, GuiApp.state("system.extensions"));
     assertTrue(World.read(World.userHive()).contains("\"Nebenstellen\"=dword:00000002"));

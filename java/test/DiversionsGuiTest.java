@@ -6,6 +6,7 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 import javax.swing.JList;
+import konfig.Texts;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.MethodOrderer;
@@ -116,5 +117,74 @@ class DiversionsGuiTest {
     stored.sort(null);
     assertEquals(LINE, stored);
     assertEquals(List.of("1 5551002 017255501"), external());
+  }
+
+  private static String status() throws Exception {
+    javax.swing.JLabel l = GuiApp.find("div.status", javax.swing.JLabel.class);
+    return GuiApp.onEdt(l::getText);
+  }
+
+  @Test
+  @Order(4)
+  void anEntryWhoseMsnIsEmptiedHasItsDiversionTurnedOff() throws Exception {
+    GuiApp.click("div.reload");
+    g.waitIdle();
+    assertEquals("5551002", GuiApp.text("div.ext.msn.0.text"));
+    GuiApp.type("div.ext.msn.0.text", "");
+    GuiApp.click("div.apply");
+    g.waitIdle();
+    assertEquals(Texts.get("page.written"), status());
+    assertEquals(List.of(), external(), "no diversion left on the device");
+  }
+
+  @Test
+  @Order(5)
+  void aFailedQueryIsNotReportedAsRefusedDiversions() throws Exception {
+    sim.ok("fault silent");
+    GuiApp.click("div.reload");
+    g.waitIdleConfirming();
+    sim.ok("fault none");
+    String s = status();
+    assertTrue(s.contains(Texts.format("page.readFailed", Texts.get("div.external"),
+        Texts.get("div.queryFailed"))), s);
+    // The library counts the entries set before the first refusal: the page names the refused one.
+    GuiApp.click("div.reload");
+    g.waitIdle();
+    GuiApp.type("div.ext.msn.2.text", "5551003");
+    GuiApp.type("div.ext.target.2", "0301");
+    GuiApp.choose("div.ext.kind.2", 1);
+    sim.ok("fault status 1");
+    GuiApp.click("div.apply");
+    g.waitIdleConfirming();
+    sim.ok("fault none");
+    assertEquals(Texts.format("page.writeFailed", Texts.get("div.external"),
+        Texts.format("div.refused", 3)), status());
+    GuiApp.type("div.ext.msn.2.text", "");
+  }
+
+  @Test
+  @Order(6)
+  void theWizardSaysWhenTheMsnsFoundCannotBeStored() throws Exception {
+    GuiApp.click("div.reload");
+    g.waitIdle();
+    GuiApp.click("div.detect");
+    GuiApp.click("detect.start");
+    GuiApp.waitFor("the line's MSNs in the list", () -> {
+      JList<?> l = GuiApp.lookup("detect.found", JList.class);
+      return l != null && l.getModel().getSize() == LINE.size();
+    });
+    // The per-user hive cannot be written (its lock file is a folder).
+    java.nio.file.Path lock = java.nio.file.Path.of(World.userHive() + ".lock");
+    java.nio.file.Files.deleteIfExists(lock);
+    java.nio.file.Files.createDirectory(lock);
+    try {
+      GuiApp.click("detect.finish");
+      String problem = GuiApp.questionText("detect.problem");
+      assertTrue(problem.contains(Texts.format("detect.storeFailed", 1016)), problem);
+      GuiApp.answer("detect.problem", "OptionPane.okButtonText");
+    } finally {
+      java.nio.file.Files.delete(lock);
+    }
+    g.waitIdle();
   }
 }

@@ -236,7 +236,7 @@ final class GuiApp implements AutoCloseable {
   }
 
   /** Clicks the button of the dialog named `name` whose text is the look and feel's `buttonKey`. */
-  private static void answer(String name, String buttonKey) throws Exception {
+  static void answer(String name, String buttonKey) throws Exception {
     waitFor("the question " + name, () -> question(name) != null);
     run(() -> {
       JOptionPane pane = (JOptionPane) search(question(name), JOptionPane.class);

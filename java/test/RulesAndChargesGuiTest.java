@@ -65,7 +65,9 @@ class RulesAndChargesGuiTest {
         "Kurzwahl07", "0816,Old name");
     // A limit stored earlier: 25.5 as ten-thousandths.
     Files.writeString(World.userHive(), "\n[HKEY_CURRENT_USER\\" + base + "\\Charges]\n"
-        + "\"Limit 1\"=dword:" + String.format("%08x", 255000) + "\n",
+        + "\"Limit 1\"=dword:" + String.format("%08x", 255000) + "\n"
+        + "\"Limit 4\"=dword:" + String.format("%08x", 15000) + "\n"
+        + "\"ChargeAccount1\"=dword:0000002a\n\"ChargeDuration2\"=dword:00000e10\n",
         StandardCharsets.UTF_8, StandardOpenOption.APPEND);
     sim = new Sim(1, "--state", state.toString());
     g = GuiApp.connected(Connection.Model.K200);
@@ -166,10 +168,9 @@ class RulesAndChargesGuiTest {
     assertEquals(List.of(18L, 5L, 0L, 0L), device("ringlock", "EndHour"));
     assertEquals(List.of(30L, 30L, 0L, 0L), device("ringlock", "EndMinute"));
 
-    // Writing the times switched the first quiet time on; read back, it shows.
-    GuiApp.click("quiet.reload");
-    g.waitIdle();
+    // Writing the times switched the first quiet time on: the page shows it without a reload.
     assertTrue(selected("quiet.on.0"));
+    assertTrue(selected("quiet.on.2"));
   }
 
   @Test
@@ -223,6 +224,13 @@ class RulesAndChargesGuiTest {
     }
     assertEquals("0.06", GuiApp.text("charges.unit"), "the library's default");
     assertEquals("25.50", GuiApp.text("charges.limit.1"));
+    // Kept by the library without a meaning of its own: shown under their names.
+    assertEquals("1.50", GuiApp.text("charges.limit.4"));
+    assertEquals("42", GuiApp.text("charges.account.1"));
+    assertEquals("3600", GuiApp.text("charges.duration.2"));
+    assertEquals("0", GuiApp.text("charges.account.0"));
+    GuiApp.type("charges.account.0", "4294967295");
+    GuiApp.type("charges.limit.4", "2");
 
     GuiApp.type("charges.unit", "0,075");
     GuiApp.type("charges.limit.0", "12.3456");
@@ -239,6 +247,9 @@ class RulesAndChargesGuiTest {
     assertEquals(123456, hiveDword("Limit 0"));
     assertEquals(255000, hiveDword("Limit 1"));
     assertEquals(990000, hiveDword("Limit 2"));
+    assertEquals(20000, hiveDword("Limit 4"));
+    assertEquals(0xFFFFFFFFL, hiveDword("ChargeAccount0"));
+    assertEquals(42, hiveDword("ChargeAccount1"));
   }
 
   @Test
@@ -280,6 +291,27 @@ class RulesAndChargesGuiTest {
     assertEquals("", GuiApp.text("restrictions.prefix.32"));
     assertTrue(selected("restrictions.barred.3.0"));
     assertFalse(selected("restrictions.barred.3.1"));
+
+    // The update fails: the page says so, not that the library is missing.
+    GuiApp.type("restrictions.prefixName.31", "D1");
+    sim.ok("fault status 1");  // every answer refuses
+    GuiApp.click("restrictions.apply");
+    g.waitIdleConfirming();
+    sim.ok("fault none");
+    String failed = status("restrictions");
+    // -3 is the library's result for a failed update (before, it gave -1 for that too).
+    assertTrue(failed.equals(Texts.format("page.writeFailed", Texts.get("restrictions.group"),
+        Results.restrictions(-3))) || failed.equals(Texts.format("page.writeFailed",
+        Texts.get("restrictions.group"), Results.restrictions(-1))), failed);
+    assertEquals(Value.State.EDITED, GuiApp.state("restrictions.prefixName.31"));
+    // One text per result.
+    List<String> texts = new ArrayList<>();
+    for (int rc : new int[] {0, -1, -2, -3, -10, -12, -13, -14}) {
+      String t = Results.restrictions(rc);
+      assertFalse(texts.contains(t), t);
+      texts.add(t);
+    }
+    assertFalse(Results.restrictions(-1).contains(Texts.get("restrictions.result.-3").split(" \\(")[0]));
   }
 
   @Test

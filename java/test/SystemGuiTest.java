@@ -126,8 +126,48 @@ class SystemGuiTest {
     g.waitIdle();
     assertEquals(resets, sim.counter("factory_resets"), "declined");
     GuiApp.click("system.reset");
+    // The question says what goes on this PC: the library's per-user key, not the configurator's.
+    String question = GuiApp.questionText("system.resetConfirm");
+    assertTrue(question.contains("\"User\""), question);
     GuiApp.answer("system.resetConfirm", true);
     g.waitIdle();
     assertEquals(resets + 1, sim.counter("factory_resets"));
+    assertEquals(konfig.Texts.get("system.resetDone"), status());
+    // The device now has the factory type bytes of the misc record: so has the PC's copy.
+    String hive = World.read(World.userHive());
+    assertTrue(hive.contains("\"MiscA1\"=dword:00000000") && hive.contains("\"MiscB4\"=dword:00000001")
+        && hive.contains("\"MiscC2\"=dword:00000000"), hive);
+
+    // A device that does not answer: the reset is not reported as done.
+    sim.ok("fault silent");
+    GuiApp.click("system.reset");
+    GuiApp.answer("system.resetConfirm", true);
+    g.waitIdleConfirming();
+    sim.ok("fault none");
+    assertEquals(konfig.Texts.get("system.resetRefused"), status());
+    assertTrue(World.read(World.userHive()).contains("\"MiscB1\"=dword:ffffffff"), "not known");
+    GuiApp.click("system.reload");  // the identity, which the failed read left unknown
+    g.waitIdle();
+  }
+
+  private static String status() throws Exception {
+    return GuiApp.onEdt(() -> GuiApp.lookup("system.status", JLabel.class).getText());
+  }
+
+  @Test
+  void theTensDigitOfTheMusicOnHoldModeReachesTheTypeMarker() throws Exception {
+    Path tone = UpdateFiles.wave(dir, "tone8.wav", 8000, 0.5);
+    Path moh = World.dataFolder("Datis K200 DSL").resolve("MOH.dat");
+    int before = updates().size();
+    GuiApp.type("system.mohFile", tone.toString());
+    GuiApp.choose("system.mohRate", 0);
+    GuiApp.click("system.mohTens");
+    GuiApp.click("system.mohLoad");
+    g.waitIdle();
+    assertEquals(before + 1, updates().size());
+    // 8 kHz with the tens digit (mode 15): music-on-hold type 1, marked AA AB.
+    byte[] block = Files.readAllBytes(moh);
+    assertEquals("[-86, -85]", Arrays.toString(Arrays.copyOfRange(block, 4, 6)));
+    GuiApp.click("system.mohTens");
   }
 }

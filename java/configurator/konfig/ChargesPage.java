@@ -26,18 +26,24 @@ final class ChargesPage extends Page {
   private ChargeSettings settings;
   private final StatisticsTable table = new StatisticsTable();
   private final JLabel[] limitLabels = new JLabel[4];
+  private final JLabel[] extensionHeads = new JLabel[4];
 
   ChargesPage(Context ctx) {
     super(ctx, "charges");
   }
 
   /**
-   * The unit price ("ChargeUnit") and the limits of the extensions ("Limit 0"
-   * to "Limit 3") as DWORDs of ten-thousandths; each is written on its own, so
-   * "Apply" writes only those edited.
+   * The unit price ("ChargeUnit") and the limits ("Limit 0" to "Limit 3" of
+   * the extensions, and "Limit 4") as DWORDs of ten-thousandths; then each
+   * extension's "ChargeAccount" and "ChargeDuration", plain DWORDs the library
+   * keeps and does not interpret. Each is written on its own, so "Apply"
+   * writes only those edited.
    */
   private static final class ChargeSettings extends Group {
-    static final String[] NAMES = {"ChargeUnit", "Limit 0", "Limit 1", "Limit 2", "Limit 3"};
+    static final int AMOUNTS = 6;  // the unit price and five limits
+    static final String[] NAMES = {"ChargeUnit", "Limit 0", "Limit 1", "Limit 2", "Limit 3",
+        "Limit 4", "ChargeAccount0", "ChargeAccount1", "ChargeAccount2", "ChargeAccount3",
+        "ChargeDuration0", "ChargeDuration1", "ChargeDuration2", "ChargeDuration3"};
     final int[] dwords = new int[NAMES.length];
     final boolean[] changed = new boolean[NAMES.length];
     final TextValue[] shown = new TextValue[NAMES.length];
@@ -45,8 +51,13 @@ final class ChargesPage extends Page {
     ChargeSettings() {
       super("charges.settings");
       for (int i = 0; i < NAMES.length; i++) {
-        String name = i == 0 ? "charges.unit" : "charges.limit." + (i - 1);
-        shown[i] = add(TextValue.checked(name, 8, 11, Amount::valid));
+        if (i < AMOUNTS) {
+          String name = i == 0 ? "charges.unit" : "charges.limit." + (i - 1);
+          shown[i] = add(TextValue.checked(name, 8, 11, Amount::valid));
+        } else {
+          String name = (i < AMOUNTS + 4 ? "charges.account." : "charges.duration.") + (i - AMOUNTS) % 4;
+          shown[i] = add(TextValue.checked(name, 8, 10, ChargesPage::isDword));
+        }
       }
     }
 
@@ -67,14 +78,18 @@ final class ChargesPage extends Page {
 
     @Override
     protected void show() {
-      for (int i = 0; i < NAMES.length; i++) shown[i].loaded(Amount.format(dwords[i]));
+      for (int i = 0; i < NAMES.length; i++) {
+        shown[i].loaded(i < AMOUNTS ? Amount.format(dwords[i]) : Integer.toUnsignedString(dwords[i]));
+      }
     }
 
     @Override
     protected void collect() {
       for (int i = 0; i < NAMES.length; i++) {
         changed[i] = shown[i].edited();
-        if (changed[i]) dwords[i] = Amount.dword(shown[i].shown());
+        if (!changed[i]) continue;
+        String t = shown[i].shown();
+        dwords[i] = i < AMOUNTS ? Amount.dword(t) : Integer.parseUnsignedInt(t);
       }
     }
 
@@ -98,6 +113,11 @@ final class ChargesPage extends Page {
     protected String failure(int rc) {
       return rc > 0 ? Texts.format("charges.storeRefused", rc) : super.failure(rc);
     }
+  }
+
+  /** An unsigned 32-bit number in decimal digits. */
+  static boolean isDword(String t) {
+    return t.matches("[0-9]{1,10}") && Long.parseLong(t) <= 0xFFFFFFFFL;
   }
 
   /** GetStatistikDaten: per extension the total of charge units, then twelve months. */
@@ -200,9 +220,21 @@ final class ChargesPage extends Page {
       l.setDisplayedMnemonic(KeyEvent.VK_1 + n);
       f.row(l, settings.shown[n + 1].widget());
     }
+    f.row("charges.limit4", settings.shown[5].widget());
+    JComponent[] heads = new JComponent[4];
+    for (int n = 0; n < 4; n++) heads[n] = extensionHeads[n] = new JLabel(Texts.format("extension", n + 1));
+    f.cells(heads);
+    f.row("charges.accountLabel", perExtension(ChargeSettings.AMOUNTS));
+    f.row("charges.durationLabel", perExtension(ChargeSettings.AMOUNTS + 4));
     f.heading("charges.statistics");
     f.wide(statistics());
     return p;
+  }
+
+  private JComponent[] perExtension(int first) {
+    JComponent[] w = new JComponent[4];
+    for (int n = 0; n < 4; n++) w[n] = settings.shown[first + n].widget();
+    return w;
   }
 
   private JComponent statistics() {
@@ -232,6 +264,9 @@ final class ChargesPage extends Page {
     for (int e = 0; e < 4; e++) {
       limitLabels[e].setVisible(e < n);
       settings.shown[e + 1].widget().setVisible(e < n);
+      extensionHeads[e].setVisible(e < n);
+      settings.shown[ChargeSettings.AMOUNTS + e].widget().setVisible(e < n);
+      settings.shown[ChargeSettings.AMOUNTS + 4 + e].widget().setVisible(e < n);
     }
   }
 }

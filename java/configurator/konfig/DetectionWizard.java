@@ -145,15 +145,23 @@ final class DetectionWizard {
       for (String m : last) {
         if (m != null && !m.isEmpty() && !msns.contains(m)) msns.add(m);
       }
-      int rc = d.BeendeMsnErmittlung();
-      if (keep) d.SetAlleMsn(msns.subList(0, Math.min(10, msns.size())).toArray(new String[0]));
-      return rc;
+      int restored = d.BeendeMsnErmittlung();
+      // SetAlleMsn: the code of the last registry write, 0 when written.
+      int stored = keep ? d.SetAlleMsn(msns.subList(0, Math.min(10, msns.size())).toArray(new String[0])) : 0;
+      return new int[] {restored, stored};
     }, rc -> {
       dialog.dispose();
       ended.run();
-      if (rc != 0) {
-        javax.swing.JOptionPane.showMessageDialog(ctx.frame(), Texts.get("detect.restoreFailed"),
-            Texts.get("detect.title"), javax.swing.JOptionPane.WARNING_MESSAGE);
+      List<String> problems = new ArrayList<>();
+      if (rc[0] != 0) problems.add(Texts.get("detect.restoreFailed"));
+      if (rc[1] != 0) problems.add(Texts.format("detect.storeFailed", rc[1]));
+      if (!problems.isEmpty()) {
+        javax.swing.JOptionPane pane = new javax.swing.JOptionPane(String.join("\n", problems),
+            javax.swing.JOptionPane.WARNING_MESSAGE);
+        JDialog d = pane.createDialog(ctx.frame(), Texts.get("detect.title"));
+        d.setName("detect.problem");
+        d.setVisible(true);
+        d.dispose();
       }
     });
   }

@@ -71,7 +71,9 @@ final class DiversionsPage extends Page {
 
   /**
    * The external diversions, one entry per MSN served. Reading asks the device
-   * for its reports (about 14 s); writing sends every entry with an MSN.
+   * for its reports (about 14 s); writing sends every entry with an MSN. The
+   * library skips an entry without an MSN, so an MSN read from the device that
+   * no entry holds any more has its diversion turned off first.
    */
   private final class External extends Group {
     final String[] msns = new String[10];
@@ -80,7 +82,11 @@ final class DiversionsPage extends Page {
     final String[] lineMsns = new String[10];
     final TextValue[] target = new TextValue[10];
     final ChoiceValue[] kind = new ChoiceValue[10];
+    final String[] readMsns = new String[10];  // the MSNs served as last read or written
+    final List<String> dropped = new ArrayList<>();  // read, no longer in any entry
     int sent;  // entries with an MSN in the last write
+    boolean writing;  // the last call was the write
+    int turnedOff;  // of `dropped`, before the first refusal (worker thread, read after)
 
     External() {
       super("div.external");
@@ -93,6 +99,7 @@ final class DiversionsPage extends Page {
 
     @Override
     protected int read(Device d) {
+      writing = false;
       Arrays.fill(lineMsns, "");
       d.GetAlleMsn(lineMsns);
       Arrays.fill(msns, "");
@@ -109,7 +116,8 @@ final class DiversionsPage extends Page {
     protected void show() {
       for (int i = 0; i < 10; i++) {
         served.get(i).suggest(Arrays.asList(lineMsns));
-        served.get(i).loaded(msns[i] == null ? "" : msns[i]);
+        readMsns[i] = msns[i] == null ? "" : msns[i];
+        served.get(i).loaded(readMsns[i]);
         target[i].loaded(targets[i] == null ? "" : targets[i]);
         kind[i].loaded(types[i]);
       }
@@ -124,10 +132,25 @@ final class DiversionsPage extends Page {
         types[i] = kind[i].shown();
         if (!msns[i].isEmpty()) sent++;
       }
+      dropped.clear();
+      for (String old : readMsns) {
+        if (old == null || old.isEmpty() || dropped.contains(old)) continue;
+        if (Arrays.stream(msns).noneMatch(old::equalsIgnoreCase)) dropped.add(old);
+      }
     }
 
+    /** The count of entries set before the first refusal (the library's result). */
     @Override
     protected int write(Device d) {
+      writing = true;
+      turnedOff = dropped.size();
+      if (!dropped.isEmpty()) {
+        String[] none = new String[dropped.size()];
+        Arrays.fill(none, "");
+        turnedOff = d.SetExterneRufUmleitung(dropped.toArray(new String[0]), none,
+            new int[dropped.size()]);
+        if (turnedOff != dropped.size()) return -1;
+      }
       return d.SetExterneRufUmleitung(msns, targets, types);
     }
 
@@ -137,8 +160,23 @@ final class DiversionsPage extends Page {
     }
 
     @Override
+    protected void afterWrite() {
+      System.arraycopy(msns, 0, readMsns, 0, 10);
+    }
+
+    @Override
     protected String failure(int rc) {
-      return Texts.format("div.sentOnly", rc, sent);
+      if (!writing) return Texts.get("div.queryFailed");
+      if (turnedOff < dropped.size()) return Texts.format("div.notTurnedOff", dropped.get(turnedOff));
+      // The library counts up to the first refusal and still sends the entries after it.
+      int entry = 0;
+      for (int i = 0, withMsn = 0; i < 10; i++) {
+        if (!msns[i].isEmpty() && withMsn++ == rc) {
+          entry = i + 1;
+          break;
+        }
+      }
+      return Texts.format("div.refused", entry);
     }
   }
 

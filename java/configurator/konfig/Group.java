@@ -51,6 +51,27 @@ public abstract class Group {
     return true;
   }
 
+  /**
+   * Event dispatch thread, before anything of the page is written: whether
+   * this group may be written (a group whose write has effects beyond what
+   * it shows asks the user here). `owner` owns the question's dialog.
+   */
+  protected boolean confirm(java.awt.Component owner) {
+    return true;
+  }
+
+  /** A yes/no question of `type` in a dialog named `name` (titled with the text `name`); true for yes. */
+  public static boolean ask(java.awt.Component owner, String name, String text, int type) {
+    javax.swing.JOptionPane pane = new javax.swing.JOptionPane(
+        "<html><body style='width: 360px'>" + text + "</body></html>",
+        type, javax.swing.JOptionPane.YES_NO_OPTION);
+    javax.swing.JDialog d = pane.createDialog(owner, Texts.get(name));
+    d.setName(name);
+    d.setVisible(true);
+    d.dispose();
+    return Integer.valueOf(javax.swing.JOptionPane.YES_OPTION).equals(pane.getValue());
+  }
+
   /** Event dispatch thread, before a write: the values into the arrays. */
   protected void collect() {}
 

@@ -256,6 +256,12 @@ public abstract class Page {
       edited.add(g);
     }
     if (edited.isEmpty()) return;
+    for (Group g : edited) {
+      if (!g.confirm(ctx.frame())) {
+        setStatus(Texts.get("page.notApplied"));
+        return;
+      }
+    }
     List<String> failures = new ArrayList<>();
     setStatus(Texts.get("page.writing"));
     apply.setEnabled(false);

@@ -29,6 +29,8 @@ final class PhoneBookPage extends Page {
   static final String FILE = "Adressen.dbf";
   /** Book.read's result when AddrOpen failed (its -1 would read as "no address book"). */
   private static final int OPEN_FAILED = -100;
+  /** Entry.write's result when AddrAddNameTelefon revived a deleted entry of the name (its 1). */
+  private static final int REVIVED = -101;
 
   private RowTable rows;
   private Entry entry;
@@ -71,16 +73,12 @@ final class PhoneBookPage extends Page {
       fresh.clear();
       int rc = d.AddrOpen(path);
       if (rc != 0) return OPEN_FAILED;
-      for (int max = 255; ; max = 2 * max + 1) {
-        String[] out = new String[2 * (max + 1)];
-        int n = d.AddrGetNameTelefon(max, out);
-        if (n == -3) return 0;  // empty
-        if (n < 0) return n;
-        if (n <= max || max > (1 << 20)) {
-          for (int i = 0; i < n; i++) fresh.add(new RowTable.Row(out[2 * i], out[2 * i], out[2 * i + 1]));
-          return n;
-        }
+      List<String> pairs = new ArrayList<>();
+      rc = entries(d, pairs);
+      for (int i = 0; i + 1 < pairs.size(); i += 2) {
+        fresh.add(new RowTable.Row(pairs.get(i), pairs.get(i), pairs.get(i + 1)));
       }
+      return rc;
     }
 
     @Override
@@ -104,6 +102,20 @@ final class PhoneBookPage extends Page {
     }
   }
 
+  /** Every name and its number, in pairs, into `pairs`: their count, or AddrGetNameTelefon's failure. */
+  static int entries(Device d, List<String> pairs) {
+    for (int max = 255; ; max = 2 * max + 1) {
+      String[] out = new String[2 * (max + 1)];
+      int n = d.AddrGetNameTelefon(max, out);
+      if (n == -3) return 0;  // empty
+      if (n < 0) return n;
+      if (n <= max || max > (1 << 20)) {
+        pairs.addAll(java.util.Arrays.asList(out).subList(0, 2 * n));
+        return n;
+      }
+    }
+  }
+
   /** The entry below the table: written with AddrAddNameTelefon, or AddrSetNameTelefon when chosen. */
   private final class Entry extends Group {
     final TextValue name = add(TextValue.text("phonebook.name", 24, NAME_LENGTH));
@@ -111,6 +123,8 @@ final class PhoneBookPage extends Page {
     String original;
     String newName;
     String newNumber;
+    String listedNumber;  // the number the table shows for the new name; null: none
+    int result;      // of the last write (worker thread, read after it)
 
     Entry() {
       super("phonebook.entry");
@@ -135,17 +149,31 @@ final class PhoneBookPage extends Page {
       original = current;
       newName = name.shown().trim();
       newNumber = number.shown();
+      listedNumber = rows.rows().stream().filter(r -> newName.equals(r.key))
+          .map(r -> (String) r.cell(1)).findFirst().orElse(null);
     }
 
+    /**
+     * AddrAddNameTelefon's 1 says that the name is taken: by a live entry,
+     * which stays as it is, or by one deleted earlier, which now holds the new
+     * number. Which one, the book read again tells.
+     */
     @Override
     protected int write(Device d) {
-      return original == null ? d.AddrAddNameTelefon(newName, newNumber)
+      result = original == null ? d.AddrAddNameTelefon(newName, newNumber)
           : d.AddrSetNameTelefon(original, newName, newNumber);
+      if (original == null && result == 1 && !newNumber.equals(listedNumber)) {
+        List<String> pairs = new ArrayList<>();
+        entries(d, pairs);
+        int at = pairs.indexOf(newName);
+        if (at % 2 == 0 && newNumber.equals(pairs.get(at + 1))) result = REVIVED;
+      }
+      return result;
     }
 
     @Override
     protected boolean writeOk(int rc) {
-      return rc == 0;
+      return rc == 0 || rc == REVIVED;
     }
 
     @Override
@@ -166,7 +194,7 @@ final class PhoneBookPage extends Page {
     @Override
     protected void afterWrite() {
       selectAfterRead = newName;
-      reload(Texts.get("page.written"));
+      reload(result == REVIVED ? Texts.format("phonebook.revived", newName) : Texts.get("page.written"));
     }
   }
 

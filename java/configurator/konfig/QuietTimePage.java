@@ -24,7 +24,7 @@ final class QuietTimePage extends Page {
    * GetRingLock / SetRingLock: one text per extension, "HH:MM+HH:MM" with
    * '+' when the quiet time is on and '-' when it is off (read only).
    */
-  private static final class RingLocks extends Group {
+  private static class RingLocks extends Group {
     final String[] periods = new String[4];
     final FlagValue[] on = new FlagValue[4];
     final TimeValue[] from = new TimeValue[4];
@@ -73,7 +73,13 @@ final class QuietTimePage extends Page {
 
   @Override
   protected JComponent content() {
-    RingLocks locks = group(new RingLocks());
+    RingLocks locks = group(new RingLocks() {
+      // Writing switched every quiet time on: the switches show what the device now has.
+      @Override
+      protected void afterWrite() {
+        reread(this);
+      }
+    });
     JPanel p = new JPanel(new GridBagLayout());
     p.setBorder(BorderFactory.createEmptyBorder(8, 8, 8, 8));
     Form f = new Form(p);

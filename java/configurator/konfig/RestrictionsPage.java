@@ -134,16 +134,7 @@ final class RestrictionsPage extends Page {
 
     @Override
     protected String failure(int rc) {
-      switch (rc) {
-        case 0: return Texts.get("restrictions.notSaved");
-        case -1: return Texts.get("restrictions.notLoaded");
-        case -2: return Texts.get("restrictions.tableNotWritten");
-        case -10: return Texts.get("restrictions.tooMany");
-        case -12: return Texts.get("restrictions.twice");
-        case -13:
-        case -14: return Texts.format("restrictions.notCompiled", rc);
-        default: return super.failure(rc);
-      }
+      return Results.restrictions(rc);
     }
   }
 

@@ -29,4 +29,17 @@ public final class Results {
       default: return Texts.format("connect.result.other", rc);
     }
   }
+
+  /**
+   * A failure of SetExternSperre: 0 the source file was not written, -3 the
+   * update into the device failed, the negated compiler results (-1 also
+   * for no library), else the common meanings.
+   */
+  public static String restrictions(int rc) {
+    switch (rc) {
+      case 0: case -1: case -2: case -3: case -10: case -12: case -13: case -14:
+        return Texts.format("restrictions.result." + rc, rc);
+      default: return describe(rc);
+    }
+  }
 }

@@ -27,6 +27,8 @@ final class SystemPage extends Page {
   private final JTextField mohFile = fileField("system.mohFile");
   private final JComboBox<String> mohRate =
       new JComboBox<>(new String[] {Texts.get("system.moh8"), Texts.get("system.moh4")});
+  // The tens digit of Update's mode, passed to the device in the block's type marker.
+  private final javax.swing.JCheckBox mohTens = Texts.check("system.mohTens");
   private final JButton firmwareLoad = Texts.button("system.firmwareLoad", "system.firmwareLoad");
   private final JButton mohLoad = Texts.button("system.mohLoad", "system.mohLoad");
   private final JButton save = Texts.button("system.save", "system.save");
@@ -41,6 +43,8 @@ final class SystemPage extends Page {
   SystemPage(Context ctx) {
     super(ctx, "system");
     mohRate.setName("system.mohRate");
+    mohTens.setName("system.mohTens");
+    mohTens.setToolTipText(Texts.get("system.mohTens.tip"));
     progress.setName("system.progress");
     progressText.setName("system.progressText");
     progress.setVisible(false);
@@ -124,6 +128,19 @@ final class SystemPage extends Page {
       chosen = count.shown();
     }
 
+    /**
+     * With fewer extensions than the device has, the MSN assignment, the quiet
+     * times and the call waiting protection are written with the others
+     * cleared: the user is told before.
+     */
+    @Override
+    protected boolean confirm(java.awt.Component owner) {
+      int device = ctx.connection().model().extensions;
+      return count.shown() >= device || ask(owner, "system.fewerConfirm",
+          Texts.format("system.fewerQuestion", count.shown(), device),
+          JOptionPane.WARNING_MESSAGE);
+    }
+
     @Override
     protected int write(Device d) {
       int rc = d.SetAnzahlNebenstellen(chosen, 0);
@@ -195,7 +212,7 @@ final class SystemPage extends Page {
     f.heading("system.moh");
     f.row("system.mohFileLabel", Form.line(mohFile, browse("system.mohBrowse", mohFile, "wav"),
         mohLoad));
-    f.row("system.mohRateLabel", mohRate);
+    f.row("system.mohRateLabel", Form.line(mohRate, mohTens));
     f.cells(Form.line(progress, progressText));
 
     f.heading("system.settings");
@@ -258,8 +275,9 @@ final class SystemPage extends Page {
       setStatus(Texts.get("system.noFile"));
       return;
     }
-    // 5: music on hold at 8 kHz; 105: at 4 kHz.
-    runUpdate(Texts.get("system.loadingMoh"), path, mohRate.getSelectedIndex() == 1 ? 105 : 5);
+    // 5: music on hold at 8 kHz; 105: at 4 kHz; 10 more with the tens digit.
+    int mode = (mohRate.getSelectedIndex() == 1 ? 105 : 5) + (mohTens.isSelected() ? 10 : 0);
+    runUpdate(Texts.get("system.loadingMoh"), path, mode);
   }
 
   /** Update blocks the worker for the whole transfer; the bar and the time taken show it runs. */
@@ -290,21 +308,21 @@ final class SystemPage extends Page {
     if (!ask("system.resetConfirm", Texts.get("system.resetQuestion"), JOptionPane.WARNING_MESSAGE)) {
       return;
     }
-    ctx.worker().run(Texts.get("system.resetting"), Device::WerksEinstellungen, rc -> {
+    ctx.worker().run(Texts.get("system.resetting"), d -> {
+      int rc = d.WerksEinstellungen();
+      ExtensionsPage.resetMiscCopy(d, rc == 0);
+      return rc;
+    }, rc -> {
+      // Every page reads anew, this one too: the result stays in the status line.
+      resultAfterRead = rc == 0 ? Texts.get("system.resetDone") : rc == -1
+          ? Texts.get("system.resetRefused") : Texts.format("system.resetFailed", Results.describe(rc));
+      setStatus(resultAfterRead);
       ctx.connection().settingsChanged();
-      setStatus(Texts.get("system.resetDone"));
     });
   }
 
-  /** A yes/no question in a dialog named `name`. */
   private boolean ask(String name, String text, int type) {
-    JOptionPane pane = new JOptionPane("<html><body style='width: 360px'>" + text + "</body></html>",
-        type, JOptionPane.YES_NO_OPTION);
-    JDialog d = pane.createDialog(ctx.frame(), Texts.get(name));
-    d.setName(name);
-    d.setVisible(true);
-    d.dispose();
-    return Integer.valueOf(JOptionPane.YES_OPTION).equals(pane.getValue());
+    return Group.ask(ctx.frame(), name, text, type);
   }
 
   private void startProgress(String what) {

@@ -17,11 +17,12 @@ import javax.swing.text.DocumentFilter;
 public final class TextValue extends Value<String> {
   private final JTextField field;
   private final Predicate<String> rule;
+  private final Filter filter;
 
   private TextValue(JTextField field, int maxLength, int numberMode, Predicate<String> rule) {
     this.field = field;
     this.rule = rule;
-    filter(field, maxLength, numberMode);
+    filter = filter(field, maxLength, numberMode);
     watchText(field.getDocument());
   }
 
@@ -50,8 +51,10 @@ public final class TextValue extends Value<String> {
   }
 
   /** Keeps at most `maxLength` characters in `field`, and for a mode of 0 or more only a number. */
-  static void filter(JTextField field, int maxLength, int numberMode) {
-    ((AbstractDocument) field.getDocument()).setDocumentFilter(new Filter(maxLength, numberMode));
+  static Filter filter(JTextField field, int maxLength, int numberMode) {
+    Filter f = new Filter(maxLength, numberMode);
+    ((AbstractDocument) field.getDocument()).setDocumentFilter(f);
+    return f;
   }
 
   private static JTextField named(String name, int columns) {
@@ -74,9 +77,15 @@ public final class TextValue extends Value<String> {
     return field.getText();
   }
 
+  /** Shows `v` as it is stored: the number filter is for what the user types. */
   @Override
   protected void display(String v) {
-    field.setText(v == null ? "" : v);
+    filter.typing = false;
+    try {
+      field.setText(v == null ? "" : v);
+    } finally {
+      filter.typing = true;
+    }
   }
 
   @Override
@@ -85,9 +94,10 @@ public final class TextValue extends Value<String> {
   }
 
   /** Keeps what the number filter keeps and cuts at the field's length. */
-  private static final class Filter extends DocumentFilter {
+  static final class Filter extends DocumentFilter {
     private final int max;
     private final int mode;
+    boolean typing = true;  // false while the program shows a stored value
 
     Filter(int max, int mode) {
       this.max = max;
@@ -96,7 +106,7 @@ public final class TextValue extends Value<String> {
 
     private String allowed(FilterBypass fb, String text, int removed) {
       if (text == null) return "";
-      String kept = mode < 0 ? text : NumberFilter.filter(text, mode);
+      String kept = mode < 0 || !typing ? text : NumberFilter.filter(text, mode);
       int room = max - (fb.getDocument().getLength() - removed);
       return kept.length() <= room ? kept : kept.substring(0, Math.max(0, room));
     }

@@ -22,6 +22,8 @@ public abstract class Value<T> {
   public enum State {
     UNREAD(new Color(0xDD, 0xDD, 0xDD)),
     READ(null),
+    /** The device does not report it: what shows is the PC's copy, if any. */
+    UNKNOWN(new Color(0xD4, 0xE2, 0xF6)),
     EDITED(new Color(0xFF, 0xDF, 0x8C)),
     WRITTEN(new Color(0xC8, 0xF0, 0xC8));
 
@@ -37,6 +39,7 @@ public abstract class Value<T> {
   public static final Color INVALID = new Color(0xFF, 0xB0, 0xB0);
 
   private State state = State.UNREAD;
+  private State unchanged = State.READ;  // the state while the widget shows `known`
   private T known;        // the value the device has, as far as we know
   private boolean quiet;  // set while the program itself fills the widget
   private final List<Runnable> listeners = new ArrayList<>();
@@ -94,12 +97,25 @@ public abstract class Value<T> {
     } finally {
       quiet = false;
     }
+    unchanged = State.READ;
     setState(State.READ);
+  }
+
+  /**
+   * A value the device cannot report: `v` is the PC's copy of what was last
+   * written (empty when there is none), shown as such.
+   */
+  public void unknown(T v) {
+    known = v;
+    quietly(() -> display(v));
+    unchanged = State.UNKNOWN;
+    setState(State.UNKNOWN);
   }
 
   /** What the widget shows has reached the device. */
   public void written() {
     known = shown();
+    unchanged = State.READ;
     setState(State.WRITTEN);
   }
 
@@ -130,7 +146,7 @@ public abstract class Value<T> {
   protected final void userChanged() {
     if (quiet) return;
     if (state == State.EDITED && Objects.equals(shown(), known)) {
-      setState(State.READ);  // changed back: nothing to write
+      setState(unchanged);  // changed back: nothing to write
     } else if (!Objects.equals(shown(), known) || state == State.UNREAD) {
       setState(State.EDITED);
     } else {
