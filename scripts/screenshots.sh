@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/screenshots.sh [FOLDER]: a screenshot of every page of the
 # configurator at 1024x768, on a virtual display against the simulator, into
-# FOLDER (default docs/screenshots/). SHOT_LANG=de takes the German texts.
+# FOLDER (default docs/screenshots/), and of the connect window with its port
+# list (connect.png, ports.png) over a device tree of serial adapters. SHOT_LANG=de takes the German texts.
 # Uses build/gcc (built first when it is missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +13,9 @@ out=$(realpath -m "${1:-docs/screenshots}")
 mkdir -p "$out"
 export NBSIM_PATH=$build/sim/nbsim NBCAPI_TIME_SCALE=${NBCAPI_TIME_SCALE:-0.1}
 lang=${SHOT_LANG:-en}
-tests/support/run_in_world.sh xvfb-run -a -s "-screen 0 1024x768x24" \
-  java -Duser.language="$lang" -Djava.library.path="$build/nbcapi/jni" \
-  -cp "$build/java/System.jar:$build/java/nbcapi-tests.jar:/usr/share/java/junit-platform-console-standalone.jar" \
-  Screenshots "$out"
+for program in Screenshots ConnectScreenshots; do
+  tests/support/run_in_world.sh xvfb-run -a -s "-screen 0 1024x768x24" \
+    java -Duser.language="$lang" -Djava.library.path="$build/nbcapi/jni" \
+    -cp "$build/java/System.jar:$build/java/nbcapi-tests.jar:/usr/share/java/junit-platform-console-standalone.jar" \
+    "$program" "$out"
+done

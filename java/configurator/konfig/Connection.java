@@ -88,18 +88,26 @@ public final class Connection {
     listeners.forEach(Runnable::run);
   }
 
-  /** Shows the connect window and looks for the device with the model shown there. */
+  /** Shows the connect window and looks for the device with the model and port shown there. */
   public void searchAgain() {
     if (dialog == null) dialog = new ConnectDialog(ctx.frame(), this);
-    connect(dialog.model());
+    listPorts();
+    connect(dialog.model(), dialog.port());
     dialog.open();
   }
 
   void start() {
     dialog = new ConnectDialog(ctx.frame(), this);
     dialog.setModel(model);
-    connect(model);
+    listPorts();
+    connect(model, rememberedPort());
     dialog.open();
+  }
+
+  /** Lists the COM ports in the connect window (the library needs no InitPort for it). */
+  void listPorts() {
+    int prefer = rememberedPort();
+    worker.run(null, ComPort::list, list -> dialog.showPorts(list, prefer));
   }
 
   /** What InitPort and the settings read after it gave. */
@@ -108,12 +116,13 @@ public final class Connection {
     int extensions;
   }
 
-  void connect(Model m) {
+  /** Connects with model `m` on COM `port`, or with the automatic search (CAPI, then every port) for 0. */
+  void connect(Model m, int port) {
     model = m;
-    dialog.searching(m);
+    dialog.searching(m, port);
     worker.run(Texts.format("busy.connect", m.title), d -> {
       Started s = new Started();
-      s.result = d.InitPort(m.number, 0);
+      s.result = port == 0 ? d.InitPort(m.number, 0) : d.InitPortCom(m.number, port);
       int n = d.LeseNbInt(true, SECTION, "Nebenstellen");
       s.extensions = n == 2 || n == 4 ? n : m.extensions;
       d.SetAnzahlNebenstellen(s.extensions, 0);
@@ -121,9 +130,10 @@ public final class Connection {
     }, s -> {
       initialised = true;
       connected = s.result == 0;
-      remember(m);
+      remember(m, connected ? port : rememberedPort());  // a port kept only once it worked
       ctx.setExtensions(s.extensions);
-      dialog.finished(s.result);
+      dialog.finished(s.result, port);
+      if (!connected) listPorts();  // a port held or freed meanwhile
       listeners.forEach(Runnable::run);
     });
   }
@@ -167,15 +177,28 @@ public final class Connection {
     }
   }
 
-  private static void remember(Model m) {
+  /** The COM port chosen last (0: the automatic search). */
+  static int rememberedPort() {
+    Properties p = new Properties();
+    try (InputStream in = Files.newInputStream(modelFile())) {
+      p.load(in);
+      int n = Integer.parseInt(p.getProperty("port", "0"));
+      return n >= 1 && n <= 9 ? n : 0;
+    } catch (IOException | IllegalArgumentException e) {
+      return 0;
+    }
+  }
+
+  private static void remember(Model m, int port) {
     Properties p = new Properties();
     p.setProperty("model", m.name());
+    p.setProperty("port", String.valueOf(port));
     Path f = modelFile();
     try {
       Files.createDirectories(f.getParent());
       Path tmp = f.resolveSibling(f.getFileName() + ".tmp");
       try (OutputStream out = Files.newOutputStream(tmp)) {
-        p.store(out, "the configurator's last model");
+        p.store(out, "the configurator's last model and COM port (0: search)");
       }
       Files.move(tmp, f, java.nio.file.StandardCopyOption.REPLACE_EXISTING);
     } catch (IOException e) {
