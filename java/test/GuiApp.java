@@ -235,6 +235,20 @@ final class GuiApp implements AutoCloseable {
     answer(name, yes ? "OptionPane.yesButtonText" : "OptionPane.noButtonText");
   }
 
+  /** Confirms the message dialog named `name` (its OK button). */
+  static void confirm(String name) throws Exception {
+    answer(name, "OptionPane.okButtonText");
+  }
+
+  /** Chooses `file` in the file chooser named `name` once it shows, as a double click does. */
+  static void chooseFile(String name, java.io.File file) throws Exception {
+    javax.swing.JFileChooser c = find(name, javax.swing.JFileChooser.class);
+    run(() -> {
+      c.setSelectedFile(file);
+      c.approveSelection();
+    });
+  }
+
   /** Clicks the button of the dialog named `name` whose text is the look and feel's `buttonKey`. */
   static void answer(String name, String buttonKey) throws Exception {
     waitFor("the question " + name, () -> question(name) != null);
