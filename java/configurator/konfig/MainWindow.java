@@ -86,7 +86,6 @@ final class MainWindow {
     connection.setName("status.connection");
     busy.setName("status.busy");
     busyBar.setName("status.progress");
-    busyBar.setIndeterminate(true);
     busyBar.setVisible(false);
     busyClock = new Timer(250, e -> showBusy());
     ctx.worker().addActivity(new Worker.Activity() {
@@ -102,7 +101,7 @@ final class MainWindow {
         busySince = 0;
         busyClock.stop();
         busy.setText(" ");
-        busyBar.setVisible(false);
+        showBar(false);
       }
     });
     ctx.onConnection(this::connectionChanged);
@@ -183,7 +182,17 @@ final class MainWindow {
   private void showBusy() {
     // Short calls do not flicker the bar; a long one shows it with the time taken.
     long ms = (System.nanoTime() - busySince) / 1_000_000L;
-    busyBar.setVisible(ms >= 300);
+    showBar(ms >= 300);
+  }
+
+  /**
+   * An indeterminate bar animates on a timer of its own even while hidden:
+   * it is indeterminate only while it shows, so an idle window wakes nobody.
+   */
+  private void showBar(boolean show) {
+    if (busyBar.isVisible() == show) return;
+    busyBar.setIndeterminate(show);
+    busyBar.setVisible(show);
   }
 
   private void connectionChanged() {
