@@ -25,6 +25,10 @@ packages=(
   # The configurator's call monitor sends its notifications with notify-send;
   # its test runs at dunst like nbctl's.
   libnotify-bin
+  # The accessibility test reads the configurator as a screen reader does:
+  # the JVM's bridge to ATK (the jar and its JNI library), the accessibility
+  # bus (at-spi2-core) and Python's client of it, pyatspi.
+  libatk-wrapper-java libatk-wrapper-java-jni at-spi2-core python3-pyatspi
 )
 
 missing=()

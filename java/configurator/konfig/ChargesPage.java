@@ -240,6 +240,7 @@ final class ChargesPage extends Page {
   private JComponent statistics() {
     JTable t = new JTable(table);
     t.setName("charges.table");
+    t.getAccessibleContext().setAccessibleName(Texts.get("charges.statistics"));
     t.setFocusable(false);
     t.setRowSelectionAllowed(false);
     t.getTableHeader().setReorderingAllowed(false);
