@@ -30,6 +30,10 @@ case "$kind" in
               -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-$arch.cmake" -DNB_BENCH=OFF) ;;
   *) echo "unknown build kind $kind" >&2; exit 2 ;;
 esac
+case "$kind" in
+  # libsndfile and libsoxr for the target, built once into build/audio/.
+  win32|win64) JOBS=$jobs scripts/cross-audio.sh "$arch" ;;
+esac
 if [ ! -f "build/$kind/build.ninja" ]; then
   # shellcheck disable=SC2086  # several options in one variable
   cmake -S . -B "build/$kind" -G Ninja "${opts[@]}" ${NB_CONFIGURE_OPTIONS:-}

@@ -4,6 +4,9 @@
 #      the JUnit suites and the demo script
 #   2. clang with ASan and UBSan: the C++ tests and a short run of every fuzz target
 #   3. clang with TSan: the threaded C++ tests
+#   4. and 5. MinGW-w64 for 32-bit and 64-bit Windows: NbCapi.dll, the
+#      portable suites and the Windows twins' tests under Wine
+# Each part's time is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -23,14 +26,38 @@ run_ctest() {
     --repeat until-pass:2 "$@" || status=1
 }
 
+times=()
+part_start=$SECONDS
+part_done() {
+  times+=("$(printf '%-6s %3d:%02d' "$1" $(((SECONDS - part_start) / 60)) $(((SECONDS - part_start) % 60)))")
+  part_start=$SECONDS
+}
+
 scripts/build.sh gcc
 echo "=== package ==="
 scripts/package.sh build/gcc build || status=1
 run_ctest gcc
+part_done gcc
 scripts/build.sh asan
 run_ctest asan
+part_done asan
 scripts/build.sh tsan
 run_ctest tsan -L threaded
+part_done tsan
+# The Windows builds use the gcc build's nbsim and nbctl; their tests share
+# one Wine prefix (build/wine), so one build's tests run after the other's.
+for kind in win32 win64; do
+  scripts/build.sh $kind
+  run_ctest $kind
+  part_done $kind
+done
+echo "=== Windows package ==="
+{ scripts/package-windows.sh build && tests/package/windows_package_test.sh build; } || status=1
+part_done winpkg
+tests/support/wine/stop.sh
+
+echo "=== time of each part (build and tests) ==="
+printf '%s\n' "${times[@]}"
 
 if [ $status -ne 0 ]; then
   echo "some tests failed" >&2

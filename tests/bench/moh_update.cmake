@@ -1,4 +1,4 @@
-nb_add_bench(moh_update SOURCES moh_update.cc ${CMAKE_SOURCE_DIR}/tests/support/private_world.cc
+nb_add_bench(moh_update SOURCES moh_update.cc ${nb_private_world_sources}
              ${CMAKE_SOURCE_DIR}/tests/support/nbsim_harness.cc)
 if(TARGET moh_update)
   target_compile_definitions(moh_update PRIVATE NBSIM_PATH="$<TARGET_FILE:nbsim>")

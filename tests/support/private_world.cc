@@ -1,19 +1,40 @@
 #include "tests/support/private_world.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <random>
+
+#include "tests/support/private_world_platform.h"
+#include "tests/support/test_env.h"
 
 namespace nb::testing {
 namespace {
 
 std::string g_root;
+
+// A new folder below the system's temporary folder.
+std::string MakeRoot() {
+  std::error_code ec;
+  std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+  if (ec) Refuse("no temporary folder");
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const char* digits = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "nbworld-";
+    for (int i = 0; i < 6; ++i) name.push_back(digits[random() % 36]);
+    std::filesystem::path dir = tmp / name;
+    if (std::filesystem::create_directory(dir, ec)) {
+      std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace, ec);
+      return dir.generic_u8string();
+    }
+  }
+  Refuse("cannot create a temporary folder");
+}
+
+}  // namespace
 
 [[noreturn]] void Refuse(const std::string& why) {
   std::cerr << "private world: refusing to run tests: " << why << "\n";
@@ -21,90 +42,32 @@ std::string g_root;
 }
 
 void SetOrRefuse(const char* name, const std::string& value) {
-  if (setenv(name, value.c_str(), 1) != 0) Refuse(std::string("cannot set ") + name);
+  if (SetEnv(name, value.c_str()) != 0) Refuse(std::string("cannot set ") + name);
 }
-
-bool Inside(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr && std::strncmp(v, g_root.c_str(), g_root.size()) == 0;
-}
-
-// Escapes a path for a REGEDIT4 string value.
-std::string RegQuote(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
-}
-
-}  // namespace
 
 void PrivateWorld::Enter() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/nbworld-XXXXXX";
-  std::string buf = pattern;
-  if (mkdtemp(buf.data()) == nullptr) Refuse("cannot create a temporary folder");
-  g_root = buf;
+  g_root = MakeRoot();
   for (const char* sub : {"home", "config", "data", "machine", "dev", "sys"}) {
-    std::filesystem::create_directories(g_root + "/" + sub);
+    std::filesystem::create_directories(std::filesystem::u8path(g_root + "/" + sub));
   }
-  SetOrRefuse("HOME", g_root + "/home");
-  SetOrRefuse("XDG_CONFIG_HOME", g_root + "/config");
-  SetOrRefuse("XDG_DATA_HOME", g_root + "/data");
-  SetOrRefuse("NBCAPI_USER_HIVE", g_root + "/config/registry.reg");
-  SetOrRefuse("NBCAPI_MACHINE_HIVE", g_root + "/machine/registry.reg");
-  SetOrRefuse("NBCAPI_CAPI_LIBRARY", "");
-  // Automatic COM numbering looks at these trees, never at the real ones.
-  SetOrRefuse("NBCAPI_DEV_ROOT", g_root + "/dev");
-  SetOrRefuse("NBCAPI_SYS_ROOT", g_root + "/sys");
-  MapComPorts({});
-  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "NBCAPI_USER_HIVE",
-                           "NBCAPI_MACHINE_HIVE", "NBCAPI_DEV_ROOT", "NBCAPI_SYS_ROOT"}) {
-    if (!Inside(name)) Refuse(std::string(name) + " does not point into the world");
-  }
-  const char* capi = std::getenv("NBCAPI_CAPI_LIBRARY");
-  if (capi == nullptr || *capi != '\0') Refuse("NBCAPI_CAPI_LIBRARY is not empty");
+  EnterPlatformWorld(g_root);
 }
 
 void PrivateWorld::Leave() {
   if (g_root.empty() || std::getenv("NBCAPI_KEEP_WORLD") != nullptr) return;
+  LeavePlatformWorld();
   std::error_code ec;
-  std::filesystem::remove_all(g_root, ec);
+  std::filesystem::remove_all(std::filesystem::u8path(g_root), ec);
 }
 
 const std::string& PrivateWorld::Root() { return g_root; }
 
 std::string PrivateWorld::Dir(const std::string& name) {
   std::string path = g_root + "/" + name;
-  std::filesystem::create_directories(path);
+  std::filesystem::create_directories(std::filesystem::u8path(path));
   return path;
 }
 
 std::string PrivateWorld::DeadPortPath(int n) { return g_root + "/dev/COM" + std::to_string(n); }
-
-void PrivateWorld::MapComPorts(const std::map<int, std::string>& ports) {
-  WritePortsHive(ports, true);
-}
-
-void PrivateWorld::MapOnlyComPorts(const std::map<int, std::string>& ports) {
-  WritePortsHive(ports, false);
-}
-
-void PrivateWorld::WritePortsHive(const std::map<int, std::string>& ports, bool others_dead) {
-  std::string hive = g_root + "/config/registry.reg";
-  std::ofstream out(hive, std::ios::trunc | std::ios::binary);
-  if (!out) Refuse("cannot write the per-user hive");
-  out << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kemlo\\Ports]\n";
-  for (int n = 1; n <= 8; ++n) {
-    auto it = ports.find(n);
-    if (it == ports.end() && !others_dead) continue;
-    std::string path = it != ports.end() ? it->second : DeadPortPath(n);
-    out << "\"COM" << n << "\"=\"" << RegQuote(path) << "\"\n";
-  }
-  out << "\n";
-  if (!out.flush()) Refuse("cannot write the per-user hive");
-}
 
 }  // namespace nb::testing

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "tests/support/test_env.h"
+
 namespace nb::testing {
 
 class ScopedEnv {
@@ -17,16 +19,16 @@ class ScopedEnv {
     had_ = old != nullptr;
     if (had_) old_ = old;
     if (value != nullptr) {
-      setenv(name, value, 1);
+      SetEnv(name, value);
     } else {
-      unsetenv(name);
+      UnsetEnv(name);
     }
   }
   ~ScopedEnv() {
     if (had_) {
-      setenv(name_.c_str(), old_.c_str(), 1);
+      SetEnv(name_.c_str(), old_.c_str());
     } else {
-      unsetenv(name_.c_str());
+      UnsetEnv(name_.c_str());
     }
   }
   ScopedEnv(const ScopedEnv&) = delete;

@@ -7,20 +7,9 @@
 # where no device exists, so no test reaches a real serial line.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-mkdir -p "$(dirname "$WINEPREFIX")"
-# One maker at a time; the lock's descriptor is kept from Wine's processes,
-# which outlive this script.
-exec 9>"$WINEPREFIX.lock"
-flock 9
-fresh=
+nb_wine_lock
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  fresh=1
   wineboot --init </dev/null >/dev/null 2>&1 9>&- || true
+  nb_wine_set_ports
 fi
-# Fails quietly when this prefix's server is already running.
-wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
-wineboot </dev/null >/dev/null 2>&1 9>&- || true
-exec 9>&-
-if [ -n "$fresh" ]; then
-  "$here/ports.sh"
-fi
+nb_wine_serve
