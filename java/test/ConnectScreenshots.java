@@ -2,7 +2,6 @@ import java.awt.Rectangle;
 import java.awt.Robot;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import javax.imageio.ImageIO;
 import javax.swing.JDialog;
 import javax.swing.JList;
 
@@ -47,7 +46,7 @@ public final class ConnectScreenshots {
     Robot robot = new Robot();
     robot.waitForIdle();
     robot.delay(300);
-    ImageIO.write(robot.createScreenCapture(screen), "png", file.toFile());
+    Screenshots.capture(robot, screen, file);
     System.out.println(file);
   }
 }

@@ -241,7 +241,10 @@ final class ChargesPage extends Page {
     JTable t = new JTable(table);
     t.setName("charges.table");
     t.getAccessibleContext().setAccessibleName(Texts.get("charges.statistics"));
-    t.setFocusable(false);
+    // Read only, but reached by Tab, so that the keyboard and a screen reader
+    // can go through its cells; Tab leaves it again.
+    t.setFocusTraversalKeys(java.awt.KeyboardFocusManager.FORWARD_TRAVERSAL_KEYS, null);
+    t.setFocusTraversalKeys(java.awt.KeyboardFocusManager.BACKWARD_TRAVERSAL_KEYS, null);
     t.setRowSelectionAllowed(false);
     t.getTableHeader().setReorderingAllowed(false);
     t.setDefaultRenderer(Object.class, new DefaultTableCellRenderer() {

@@ -84,6 +84,11 @@ public final class Configurator {
     return closed.await(seconds, TimeUnit.SECONDS);
   }
 
+  /** Opens the connect window and looks for the device again, as "Search again" does (event dispatch thread). */
+  public void searchAgain() {
+    window.searchAgain();
+  }
+
   /** Brings page `key` to the front. */
   public void showPage(String key) {
     window.showPage(key);

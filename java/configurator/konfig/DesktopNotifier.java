@@ -25,6 +25,7 @@ final class DesktopNotifier {
     return t;
   });
   private boolean missingReported;
+  private boolean refusedReported;
 
   /** Shows `summary` (plain text) and `body` (escaped here, as the service may read markup). */
   void show(String summary, String body) {
@@ -40,8 +41,10 @@ final class DesktopNotifier {
       if (!p.waitFor(10, TimeUnit.SECONDS)) {
         p.destroyForcibly();
         System.err.println("Konfigurator: the notification service did not answer");
-      } else if (p.exitValue() != 0) {
-        System.err.println("Konfigurator: the call could not be notified (" + p.exitValue() + ")");
+      } else if (p.exitValue() != 0 && !refusedReported) {
+        refusedReported = true;  // once: without a notification service every call fails
+        System.err.println("Konfigurator: the call could not be notified (" + p.exitValue()
+            + "): is a notification service running?");
       }
     } catch (IOException e) {
       if (!missingReported) {

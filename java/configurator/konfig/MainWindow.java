@@ -160,6 +160,10 @@ final class MainWindow {
     }
   }
 
+  void searchAgain() {
+    ctx.connection().searchAgain();
+  }
+
   boolean connected() {
     return ctx.connection().connected();
   }
