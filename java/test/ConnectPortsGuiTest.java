@@ -1,8 +1,11 @@
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 import java.util.concurrent.TimeUnit;
 import javax.swing.JLabel;
 import javax.swing.JList;
@@ -39,6 +42,33 @@ class ConnectPortsGuiTest {
         GuiApp.answerLibrary(false);
       }
       Thread.sleep(50);
+    }
+  }
+
+  /**
+   * As an ordinary user whose adapter belongs to group dialout (the Debian
+   * way), the list says which group to join. Needs root to change users.
+   */
+  @Test
+  void tellsAnOrdinaryUserTheGroupToJoin() throws Exception {
+    org.junit.jupiter.api.Assumptions.assumeTrue(
+        "0".equals(new String(new ProcessBuilder("id", "-u").start().getInputStream().readAllBytes()).trim())
+            && Files.isExecutable(Path.of("/usr/bin/setpriv")),
+        "needs root and setpriv");
+    try (PortTree tree = new PortTree()) {
+      Path tty = tree.dev.resolve("ttyUSB0").toRealPath();
+      assertEquals(0, new ProcessBuilder("chgrp", "dialout", tty.toString()).start().waitFor());
+      assertEquals(0, new ProcessBuilder("chmod", "0660", tty.toString()).start().waitFor());
+      assertEquals(0, new ProcessBuilder("chmod", "-R", "a+rX", World.root().toString()).start().waitFor());
+      String jvm = Path.of(System.getProperty("java.home"), "bin", "java").toString();
+      World.Child lines = World.runProgram("/usr/bin/setpriv", Map.of(),
+          "--reuid=65534", "--regid=65534", "--clear-groups", jvm,
+          "-Djava.library.path=" + System.getProperty("java.library.path"), "-Djava.awt.headless=true",
+          "-cp", System.getenv("NBCAPI_SYSTEM_JAR") + ":" + System.getenv("NBCAPI_TEST_CLASSPATH"),
+          "PortLines");
+      assertEquals(0, lines.exit, lines.output);
+      assertTrue(lines.output.contains("COM1 – permission denied: join the group dialout (log in"
+          + " again after joining) – " + tree.dev + "/ttyUSB0 (" + PortTree.SIM_ID + ")\n"), lines.output);
     }
   }
 

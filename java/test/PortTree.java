@@ -1,4 +1,4 @@
-import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -27,12 +27,18 @@ final class PortTree implements AutoCloseable {
     }
     Files.writeString(dev.resolve("ttyUSB1"), "");
     Path byId = Files.createDirectories(dev.resolve("serial/by-id"));
-    Files.createSymbolicLink(byId.resolve(SIM_ID), Path.of("../../ttyUSB0"));
-    Files.createSymbolicLink(byId.resolve(OTHER_ID), Path.of("../../ttyUSB1"));
+    for (String[] link : new String[][] {{SIM_ID, "ttyUSB0"}, {OTHER_ID, "ttyUSB1"}}) {
+      Files.deleteIfExists(byId.resolve(link[0]));  // a tree of an earlier test in this world
+      Files.createSymbolicLink(byId.resolve(link[0]), Path.of("../../" + link[1]));
+    }
     sim = new Sim(dev.resolve("ttyUSB0"), simOptions);
-    // The world maps COM1..COM8 to dead paths: away with those mappings.
+    // The world maps COM1..COM8 to dead paths: away with those mappings (-2:
+    // gone with an earlier tree).
     NbCapi nb = new NbCapi();
-    for (int n = 1; n <= 8; n++) assertEquals(0, nb.SetComPortMapping(n, null), "COM" + n);
+    for (int n = 1; n <= 8; n++) {
+      int rc = nb.SetComPortMapping(n, null);
+      assertTrue(rc == 0 || rc == -2, "COM" + n + ": " + rc);
+    }
   }
 
   @Override

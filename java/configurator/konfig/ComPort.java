@@ -8,7 +8,7 @@ import java.util.List;
  * shows it): the device behind it, the adapter's name, and whether this user
  * may open it now, or why not.
  */
-final class ComPort {
+public final class ComPort {
   /** At most this many ports are listed. */
   static final int MAX = 8;
 
@@ -27,7 +27,7 @@ final class ComPort {
   }
 
   /** Worker thread: every port the library knows, in its order (empty when it fails). */
-  static List<ComPort> list(Device d) {
+  public static List<ComPort> list(Device d) {
     int[] numbers = new int[MAX];
     int[] flags = new int[MAX];
     String[] devices = new String[MAX];
