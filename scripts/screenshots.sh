@@ -3,7 +3,9 @@
 # configurator at 1024x768, on a virtual display against the simulator, into
 # FOLDER (default docs/screenshots/), and of the connect window with its port
 # list (connect.png, ports.png) over a device tree of serial adapters.
-# SHOT_SCALE=2 draws at 200 % (-Dsun.java2d.uiScale=2) on a 2048x1536 screen. SHOT_LANG=de takes the German texts.
+# SHOT_LANG=de takes the German texts, SHOT_SIZE=800x600 another screen size,
+# SHOT_SCALE=2 draws at 200 % (-Dsun.java2d.uiScale=2) on a screen twice as
+# large in device pixels.
 # Uses build/gcc (built first when it is missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,8 +16,9 @@ out=$(realpath -m "${1:-docs/screenshots}")
 mkdir -p "$out"
 export NBSIM_PATH=$build/sim/nbsim NBCAPI_TIME_SCALE=${NBCAPI_TIME_SCALE:-0.1}
 lang=${SHOT_LANG:-en}
+size=${SHOT_SIZE:-1024x768}
 scale=${SHOT_SCALE:-1}
-screen="$((1024 * scale))x$((768 * scale))x24"
+screen="$((${size%x*} * scale))x$((${size#*x} * scale))x24"
 for program in Screenshots ConnectScreenshots; do
   tests/support/run_in_world.sh xvfb-run -a -s "-screen 0 $screen" \
     java -Duser.language="$lang" -Dsun.java2d.uiScale="$scale" -Djava.library.path="$build/nbcapi/jni" \

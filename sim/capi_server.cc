@@ -210,7 +210,6 @@ bool CapiServer::DeviceBytes(const uint8_t* data, size_t size) {
   {
     MutexLock lock(&mu_);
     if (!active_) return false;
-    if (out_.empty()) out_since_ms_ = RealMs();
     out_.insert(out_.end(), data, data + size);
     if (channel_ == nullptr && out_.size() > kMaxHeld) {
       size_t over = out_.size() - kMaxHeld;
@@ -294,7 +293,7 @@ void CapiServer::Loop() {
       off_ = false;
       restart_seen_ms_ = -1;
     }
-    int tail_ms = FlushDeviceBytes();
+    FlushDeviceBytes();
 
     std::vector<pollfd> fds;
     fds.push_back({listen_fd_, POLLIN, 0});
@@ -302,7 +301,6 @@ void CapiServer::Loop() {
     for (const auto& c : connections_) fds.push_back({c->fd, POLLIN, 0});
     // The restart flag is polled, so a short time-out while nothing is due.
     int timeout = 10;
-    if (tail_ms >= 0) timeout = std::min(timeout, tail_ms);
     if (restarting && !off_) timeout = 5;
     int r = poll(fds.data(), fds.size(), timeout);
     if (r < 0 && errno != EINTR) break;
@@ -544,19 +542,18 @@ bool CapiServer::HandleManufacturer(Connection* c, const uint8_t* body, size_t s
   return c->Send(conf);
 }
 
-int CapiServer::FlushDeviceBytes() {
+void CapiServer::FlushDeviceBytes() {
   for (;;) {
     Body ind;
     Connection* target;
     {
       MutexLock lock(&mu_);
       target = channel_;
-      if (target == nullptr || out_.empty()) return -1;
+      if (target == nullptr || out_.empty()) return;
+      // What the device has written goes out now, cut by the pattern; a
+      // short remainder is not held back for more bytes to join it (that
+      // would add its wait to every answer).
       size_t want = kChunkPattern[pattern_at_ % std::size(kChunkPattern)];
-      int64_t waited = RealMs() - out_since_ms_;
-      if (out_.size() < want && waited < kTailWaitMs) {
-        return static_cast<int>(kTailWaitMs - waited);
-      }
       size_t n = std::min(want, out_.size());
       ++pattern_at_;
       ind = Header(target->appl_id, kCmdManufacturer, kSubInd, target->ind_number++);
@@ -569,7 +566,6 @@ int CapiServer::FlushDeviceBytes() {
       ind.push_back(static_cast<uint8_t>(n));
       ind.insert(ind.end(), out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(n));
       out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(n));
-      out_since_ms_ = RealMs();
       ++counters_.indications;
       counters_.indication_bytes += n;
       Push(&indication_sizes_, static_cast<int>(n));

@@ -42,8 +42,6 @@ class CapiServer {
   // Sizes of the device-data chunks, in turn; chosen so that chunk and frame
   // boundaries fall apart.
   static constexpr size_t kChunkPattern[] = {23, 127, 3, 180, 61, 1, 97};
-  // Real milliseconds a short remainder waits for more bytes to join it.
-  static constexpr int kTailWaitMs = 2;
   // Real milliseconds after the device began to restart before the
   // connections are dropped, so that the answer to the reset still goes out.
   static constexpr int kDropGraceMs = 40;
@@ -99,9 +97,8 @@ class CapiServer {
   bool HandleManufacturer(Connection* c, const uint8_t* body, size_t size) EXCLUDES(mu_);
   void DropConnection(size_t index) EXCLUDES(mu_);
   void DropAll() EXCLUDES(mu_);
-  // Sends queued device bytes as indications; returns the real ms until the
-  // tail is due (-1: nothing waits).
-  int FlushDeviceBytes() EXCLUDES(mu_);
+  // Sends the queued device bytes as indications.
+  void FlushDeviceBytes() EXCLUDES(mu_);
   void Wake();
 
   const int listen_fd_;
@@ -122,7 +119,6 @@ class CapiServer {
   // The connection whose channel is open (or null) and its message number.
   Connection* channel_ GUARDED_BY(mu_) = nullptr;
   std::deque<uint8_t> out_ GUARDED_BY(mu_);
-  int64_t out_since_ms_ GUARDED_BY(mu_) = 0;
   size_t pattern_at_ GUARDED_BY(mu_) = 0;
   bool listening_ GUARDED_BY(mu_) = false;
 

@@ -57,7 +57,7 @@ public class Konfigurator {
   /** The window; the program ends when it is closed (after Exit), or Exit runs on a signal. */
   private static void desktop(konfig.Connection.Model model) {
     konfig.Configurator c = konfig.Configurator.open(new NbCapiDevice(), model, () -> System.exit(0));
-    Runtime.getRuntime().addShutdownHook(new Thread(() -> c.exitIfNeeded(10), "Exit"));
+    Runtime.getRuntime().addShutdownHook(new Thread(() -> c.exitIfNeeded(konfig.Configurator.SHUTDOWN_SECONDS), "Exit"));
   }
 
   private static int parse(String text, String option) {

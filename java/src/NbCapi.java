@@ -282,6 +282,11 @@ public class NbCapi {
   static final int IDNO = 7;
 
   private static int answersGiven = 0;
+  // Threads other than the event dispatch thread hand their dialogs over one
+  // at a time. The event dispatch thread never takes this lock: it may be
+  // serving the library's messages while another thread holds it and waits
+  // for that very thread in invokeAndWait.
+  private static final Object handOver = new Object();
 
   /** Shows one message of the library; returns IDOK, IDYES or IDNO. */
   interface Presenter {
@@ -308,7 +313,7 @@ public class NbCapi {
     return showDefault(caption, text, flags);
   }
 
-  private static synchronized int showDefault(String caption, String text, int flags) {
+  private static int showDefault(String caption, String text, int flags) {
     boolean question = (flags & 0xF) == MB_YESNO;
     if (!GraphicsEnvironment.isHeadless() && System.getenv("NBCAPI_ANSWER") == null) {
       int type;
@@ -332,7 +337,9 @@ public class NbCapi {
         show.run();
       } else {
         try {
-          SwingUtilities.invokeAndWait(show);
+          synchronized (handOver) {
+            SwingUtilities.invokeAndWait(show);
+          }
         } catch (InterruptedException e) {
           Thread.currentThread().interrupt();
           return question ? IDNO : IDOK;
@@ -344,7 +351,11 @@ public class NbCapi {
     }
     System.err.println(caption + ": " + text);
     if (!question) return IDOK;
-    return scriptedAnswer(System.getenv("NBCAPI_ANSWER"), answersGiven++);
+    return scriptedAnswer(System.getenv("NBCAPI_ANSWER"), nextAnswerIndex());
+  }
+
+  private static synchronized int nextAnswerIndex() {
+    return answersGiven++;
   }
 
   /** The n-th answer (from 0) of an answer sequence such as "yes,no". */

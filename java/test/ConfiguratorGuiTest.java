@@ -24,6 +24,7 @@ import org.junit.jupiter.api.TestMethodOrder;
 @TestMethodOrder(MethodOrderer.OrderAnnotation.class)
 class ConfiguratorGuiTest {
   private static Sim sim;
+  private static final java.awt.Rectangle PLACE = new java.awt.Rectangle(37, 41, 820, 610);
 
   @AfterAll
   static void stop() throws Exception {
@@ -33,7 +34,8 @@ class ConfiguratorGuiTest {
   @Test
   @Order(1)
   void withoutDeviceTheWindowOpensThenSearchAgainConnects() throws Exception {
-    GuiApp g = GuiApp.open(Connection.Model.K200);
+    List<String> calls = new java.util.ArrayList<>();
+    GuiApp g = GuiApp.open(Connection.Model.K200, GuiApp.recording(calls));
     // The library asks on the worker thread whether to search again (after the
     // COM search and after the whole search); the window stays live meanwhile.
     GuiApp.answerLibrary(false);
@@ -48,6 +50,13 @@ class ConfiguratorGuiTest {
     GuiApp.click("system.searchAgain");
     GuiApp.waitFor("connected", g.app::connected);
     g.waitIdle();
+    // InitPort once per library life: the second one after an Exit.
+    List<String> lifecycle;
+    synchronized (calls) {
+      lifecycle = calls.stream().filter(c -> c.equals("InitPort") || c.equals("Exit"))
+          .collect(java.util.stream.Collectors.toList());
+    }
+    assertEquals(List.of("InitPort", "Exit", "InitPort"), lifecycle);
     String ident = (String) Json.at(sim.state(), "ident");
     String type = ident.replaceAll(".*\\$Type: ([^$]*).*", "$1").trim();
     assertEquals(type, GuiApp.text("system.type"));
@@ -73,15 +82,16 @@ class ConfiguratorGuiTest {
     assertTrue(GuiApp.onEdt(frame::isShowing));
     assertEquals(saves, sim.counter("saves"));
     // "Yes" leaves: Exit runs (its save request reaches the device), the place is remembered.
+    GuiApp.run(() -> frame.setBounds(PLACE));
     g.app.close();
     GuiApp.answer(null, true);
     g.closed();
     assertEquals(saves + 1, sim.counter("saves"), "Exit's save request");
     String hive = World.read(World.userHive());
     assertTrue(hive.contains("\"FensterBreite\"=dword:"), hive);
-    assertEquals("model=K200",
-        World.read(World.root().resolve("config/Konfigurator.properties")).lines()
-            .filter(l -> !l.startsWith("#")).findFirst().orElse(""));
+    java.util.Properties kept = new java.util.Properties();
+    kept.load(new java.io.StringReader(World.read(World.root().resolve("config/Konfigurator.properties"))));
+    assertEquals("K200", kept.getProperty("model"));
   }
 
   @Test
@@ -95,5 +105,18 @@ class ConfiguratorGuiTest {
     assertTrue(p.waitFor(120, TimeUnit.SECONDS));
     assertEquals(0, p.exitValue(), out);
     assertTrue(out.contains("Version:       29.03.31"), out);
+  }
+
+  /** The window opens where it was left, at once, not only once the device is found. */
+  @Test
+  @Order(3)
+  void theWindowOpensAtItsLastPlace() throws Exception {
+    GuiApp g = GuiApp.open(Connection.Model.K200);
+    JFrame frame = GuiApp.find("main", JFrame.class);
+    assertEquals(PLACE, GuiApp.onEdt(frame::getBounds));
+    GuiApp.waitFor("connected", g.app::connected);
+    g.waitIdle();
+    assertEquals(PLACE, GuiApp.onEdt(frame::getBounds));
+    g.close();
   }
 }

@@ -4,7 +4,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.ArrayList;
 import java.util.List;
-import java.util.Map;
 import javax.swing.JList;
 import konfig.Texts;
 import org.junit.jupiter.api.AfterAll;
@@ -34,17 +33,6 @@ class DiversionsGuiTest {
     if (session != null) session.close();
   }
 
-  /** The device's external diversions as "kind msn target". */
-  private static List<String> external() throws Exception {
-    List<String> r = new ArrayList<>();
-    for (Object o : Json.list(sim.state(), "records", "externaldiversion")) {
-      Map<?, ?> m = (Map<?, ?>) o;
-      r.add(m.get("Kind") + " " + m.get("ExtServedNumber") + " " + m.get("ExtDivertNumber"));
-    }
-    r.sort(null);
-    return r;
-  }
-
   @Test
   @Order(1)
   void internalAndExternalDiversionsReachTheDevice() throws Exception {
@@ -58,7 +46,7 @@ class DiversionsGuiTest {
     Object divert = sim.record("divertdata");
     assertEquals("22", ((List<?>) Json.at(divert, "DivertNumber")).get(1));
     assertEquals(3L, ((List<?>) Json.at(divert, "DivertType")).get(1));
-    assertEquals(List.of("1 5551002 017255501"), external());
+    assertEquals(List.of("1 5551002 017255501"), sim.externalDiversions());
     // Read back from the device's reports, the entry is the same.
     GuiApp.click("div.reload");
     g.waitIdle();
@@ -79,7 +67,7 @@ class DiversionsGuiTest {
   @Test
   @Order(2)
   void detectionFindsTheLinesMsnsAndCancelRestoresTheDiversions() throws Exception {
-    List<String> before = external();
+    List<String> before = sim.externalDiversions();
     GuiApp.click("div.detect");
     GuiApp.click("detect.start");
     GuiApp.waitFor("the line's MSNs in the list", () -> {
@@ -87,10 +75,13 @@ class DiversionsGuiTest {
       return l != null && l.getModel().getSize() == LINE.size();
     });
     assertEquals(LINE, found());
+    // What the device does: it reports once, after the start; calling the numbers adds nothing.
+    String explain = GuiApp.onEdt(() -> GuiApp.lookup("detect.explain", javax.swing.JLabel.class).getText());
+    assertTrue(explain.contains("reported each one once") && !explain.contains("Call each"), explain);
     GuiApp.click("detect.cancel");
     GuiApp.waitFor("the wizard to close", () -> GuiApp.lookup("detect", javax.swing.JDialog.class) == null);
     g.waitIdle();
-    assertEquals(before, external(), "the saved diversions are set again");
+    assertEquals(before, sim.externalDiversions(), "the saved diversions are set again");
     assertFalse(World.read(World.userHive()).contains("\"MSN00\"=\"555"), "cancel keeps no MSN");
   }
 
@@ -116,12 +107,7 @@ class DiversionsGuiTest {
     }
     stored.sort(null);
     assertEquals(LINE, stored);
-    assertEquals(List.of("1 5551002 017255501"), external());
-  }
-
-  private static String status() throws Exception {
-    javax.swing.JLabel l = GuiApp.find("div.status", javax.swing.JLabel.class);
-    return GuiApp.onEdt(l::getText);
+    assertEquals(List.of("1 5551002 017255501"), sim.externalDiversions());
   }
 
   @Test
@@ -134,7 +120,7 @@ class DiversionsGuiTest {
     GuiApp.click("div.apply");
     g.waitIdle();
     assertEquals(Texts.get("page.written"), status());
-    assertEquals(List.of(), external(), "no diversion left on the device");
+    assertEquals(List.of(), sim.externalDiversions(), "no diversion left on the device");
   }
 
   @Test
@@ -144,9 +130,11 @@ class DiversionsGuiTest {
     GuiApp.click("div.reload");
     g.waitIdleConfirming();
     sim.ok("fault none");
+    // The first failure (the internal diversions) ends the reads: the external
+    // diversions are not read, and nothing says they were refused.
     String s = status();
-    assertTrue(s.contains(Texts.format("page.readFailed", Texts.get("div.external"),
-        Texts.get("div.queryFailed"))), s);
+    assertTrue(s.contains(Texts.format("page.notReadAfter", Texts.get("div.external"))), s);
+    assertFalse(s.contains(Texts.get("div.refused").replaceAll(" \\{0\\}.*", "")), s);
     // The library counts the entries set before the first refusal: the page names the refused one.
     GuiApp.click("div.reload");
     g.waitIdle();
@@ -186,5 +174,27 @@ class DiversionsGuiTest {
       java.nio.file.Files.delete(lock);
     }
     g.waitIdle();
+  }
+
+  /** Cancel while the detection starts: it ends as soon as the start returns, and the diversions come back. */
+  @Test
+  @Order(7)
+  void theDetectionCanBeCancelledWhileItStarts() throws Exception {
+    List<String> before = sim.externalDiversions();
+    GuiApp.click("div.detect");
+    GuiApp.click("detect.start");
+    javax.swing.AbstractButton cancel = GuiApp.find("detect.cancel", javax.swing.AbstractButton.class);
+    assertTrue(GuiApp.onEdt(() -> !g.app.idle() && cancel.isEnabled()), "Cancel while starting");
+    GuiApp.click("detect.cancel");
+    String note = GuiApp.onEdt(() -> GuiApp.lookup("detect.note", javax.swing.JLabel.class).getText());
+    assertEquals(konfig.Texts.get("detect.cancelling"), note);
+    GuiApp.waitFor("the wizard to close", () -> GuiApp.lookup("detect", javax.swing.JDialog.class) == null);
+    g.waitIdle();
+    assertEquals(before, sim.externalDiversions(), "the saved diversions are set again");
+  }
+
+  private static String status() throws Exception {
+    javax.swing.JLabel l = GuiApp.find("div.status", javax.swing.JLabel.class);
+    return GuiApp.onEdt(l::getText);
   }
 }

@@ -194,6 +194,21 @@ class ExtensionsGuiTest {
     assertEquals(List.of(0L, 0L, 0L, 1L), Json.at(sim.record("callwaitingtone"), "CallWaitingTone"));
   }
 
+  /** The plain numbers and switches say in their tool tip what they hold, beside their state (after a line break). */
+  @Test
+  @Order(4)
+  void plainNumbersSayWhatTheyHold() throws Exception {
+    String[][] tips = {{"ext.type.0", "GeraeteTyp"}, {"ext.typeN.1", "GeraeteTypN"},
+        {"ext.misc0.0", "CallWaitingToneType"}, {"ext.misc1.2", "RingSignalType"},
+        {"ext.misc2.3", "FlashType"}, {"ext.switch1.0", "MiscSwitch1"}, {"ext.switch2.0", "MiscSwitch2"}};
+    for (String[] t : tips) {
+      javax.swing.JComponent c = GuiApp.find(t[0], javax.swing.JComponent.class);
+      String tip = GuiApp.onEdt(c::getToolTipText);
+      assertTrue(tip != null && tip.contains(t[1] + ")") && tip.contains("<br>"),
+          t[0] + ": " + tip);
+    }
+  }
+
   @Test
   @Order(9)
   void withTwoExtensionsTheColumnsOfTheOthersAreHidden() throws Exception {
@@ -213,5 +228,30 @@ class ExtensionsGuiTest {
     assertTrue(GuiApp.onEdt(() -> GuiApp.lookup("ext.name.1", javax.swing.JTextField.class) != null));
     assertTrue(GuiApp.onEdt(() -> GuiApp.lookup("ext.name.2", javax.swing.JTextField.class) == null));
     assertTrue(GuiApp.onEdt(() -> GuiApp.lookup("ext.clip.3", JCheckBox.class) == null));
+  }
+
+  /**
+   * A device that stops answering: Reload says so once (the library's one
+   * message), reads nothing more, and the status line shows the connection as
+   * lost until a read succeeds again.
+   */
+  @Test
+  @Order(10)
+  void aDeviceThatStopsAnsweringIsReportedOnceAndShownAsLost() throws Exception {
+    javax.swing.JLabel connection = GuiApp.find("status.connection", javax.swing.JLabel.class);
+    assertTrue(GuiApp.onEdt(connection::getText).startsWith("Connected"));
+    sim.ok("fault silent");
+    GuiApp.click("ext.reload");
+    assertEquals(1, g.waitIdleConfirming(), "one message for the lost device");
+    assertEquals("The telephone system does not answer: Datis K200 DSL",
+        GuiApp.onEdt(connection::getText));
+    String status = GuiApp.onEdt(() -> GuiApp.lookup("ext.status", javax.swing.JLabel.class).getText());
+    assertTrue(status.contains("Not read after that failure"), status);
+
+    sim.ok("fault none");
+    GuiApp.click("ext.reload");
+    g.waitIdle();
+    assertEquals("Connected: Datis K200 DSL", GuiApp.onEdt(connection::getText));
+    assertEquals("Read.", GuiApp.onEdt(() -> GuiApp.lookup("ext.status", javax.swing.JLabel.class).getText()));
   }
 }

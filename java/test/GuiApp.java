@@ -41,8 +41,29 @@ final class GuiApp implements AutoCloseable {
 
   /** Opens the window for `model`; the library starts looking for the device at once. */
   static GuiApp open(Connection.Model model) throws Exception {
+    return open(model, new NbCapiDevice());
+  }
+
+  /** As {@link #open(Connection.Model)}, over `device` (the library, perhaps with calls recorded). */
+  static GuiApp open(Connection.Model model, konfig.Device device) throws Exception {
     EdtWatchdog w = new EdtWatchdog();
-    return new GuiApp(Configurator.open(new NbCapiDevice(), model, null), w);
+    return new GuiApp(Configurator.open(device, model, null), w);
+  }
+
+  /** The library as the window uses it, with the name of every entry point called added to `calls`. */
+  static konfig.Device recording(java.util.List<String> calls) {
+    konfig.Device real = new NbCapiDevice();
+    return (konfig.Device) java.lang.reflect.Proxy.newProxyInstance(
+        konfig.Device.class.getClassLoader(), new Class<?>[] {konfig.Device.class}, (p, m, a) -> {
+          synchronized (calls) {
+            calls.add(m.getName());
+          }
+          try {
+            return m.invoke(real, a);
+          } catch (java.lang.reflect.InvocationTargetException e) {
+            throw e.getCause();
+          }
+        });
   }
 
   /** Opens the window and waits until the device is connected and the first page read. */

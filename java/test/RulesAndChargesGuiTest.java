@@ -250,6 +250,10 @@ class RulesAndChargesGuiTest {
     assertEquals(20000, hiveDword("Limit 4"));
     assertEquals(0xFFFFFFFFL, hiveDword("ChargeAccount0"));
     assertEquals(42, hiveDword("ChargeAccount1"));
+
+    // The device reports a connection with its units: the page shows them without Reload.
+    sim.ok("charge 2 0301234567 4 60");
+    GuiApp.waitFor("the new units in the statistics", () -> "4".equals(table.getValueAt(0, 3)));
   }
 
   @Test
@@ -299,10 +303,9 @@ class RulesAndChargesGuiTest {
     g.waitIdleConfirming();
     sim.ok("fault none");
     String failed = status("restrictions");
-    // -3 is the library's result for a failed update (before, it gave -1 for that too).
-    assertTrue(failed.equals(Texts.format("page.writeFailed", Texts.get("restrictions.group"),
-        Results.restrictions(-3))) || failed.equals(Texts.format("page.writeFailed",
-        Texts.get("restrictions.group"), Results.restrictions(-1))), failed);
+    // -3: the table was handed to the update and the update failed.
+    assertEquals(Texts.format("page.writeFailed", Texts.get("restrictions.group"),
+        Results.restrictions(-3)), failed);
     assertEquals(Value.State.EDITED, GuiApp.state("restrictions.prefixName.31"));
     // One text per result.
     List<String> texts = new ArrayList<>();

@@ -15,7 +15,18 @@ import javax.swing.JTable;
  */
 public final class Screenshots {
   public static void main(String[] args) throws Exception {
-    Path out = Files.createDirectories(Path.of(args[0]));
+    try {
+      shoot(Path.of(args[0]));
+    } catch (Exception | Error e) {
+      // The window's threads would keep the program alive.
+      e.printStackTrace();
+      System.exit(1);
+    }
+    System.exit(0);
+  }
+
+  private static void shoot(Path folder) throws Exception {
+    Path out = Files.createDirectories(folder);
     try (GuiSession session = new GuiSession("system")) {
       GuiApp g = session.g;
       JFrame frame = GuiApp.find("main", JFrame.class);
@@ -40,7 +51,6 @@ public final class Screenshots {
         System.out.println(file);
       }
     }
-    System.exit(0);
   }
 
   /** Writes the screen's `area` in its device pixels (at 200 %, twice the window's size). */

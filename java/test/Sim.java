@@ -21,11 +21,20 @@ final class Sim implements AutoCloseable {
 
   /** Starts nbsim on COM`com` with the given extra options and waits until it listens. */
   Sim(int com, String... options) throws IOException {
-    this(World.root().resolve("dev/COM" + com), options);
+    this(World.root().resolve("dev/COM" + com), java.util.Map.of(), options);
+  }
+
+  /** As above, with extra environment variables (NBCAPI_TIME_SCALE=1 for real time). */
+  Sim(int com, java.util.Map<String, String> env, String... options) throws IOException {
+    this(World.root().resolve("dev/COM" + com), env, options);
   }
 
   /** Starts nbsim with its pseudo-terminal's link at `pty`. */
   Sim(Path pty, String... options) throws IOException {
+    this(pty, java.util.Map.of(), options);
+  }
+
+  private Sim(Path pty, java.util.Map<String, String> env, String... options) throws IOException {
     Path world = World.root();
     Path socket = world.resolve("sim-" + pty.getFileName() + ".sock");
     Files.deleteIfExists(socket);
@@ -36,7 +45,9 @@ final class Sim implements AutoCloseable {
     cmd.add("--control");
     cmd.add(socket.toString());
     cmd.addAll(List.of(options));
-    process = new ProcessBuilder(cmd).redirectError(ProcessBuilder.Redirect.INHERIT).start();
+    ProcessBuilder pb = new ProcessBuilder(cmd).redirectError(ProcessBuilder.Redirect.INHERIT);
+    pb.environment().putAll(env);
+    process = pb.start();
     BufferedReader out =
         new BufferedReader(new InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8));
     String line = out.readLine();
@@ -75,6 +86,17 @@ final class Sim implements AutoCloseable {
   List<String> received() throws IOException {
     List<String> r = new ArrayList<>();
     for (Object o : Json.list(state(), "received")) r.add(((String) o).replace(" ", "").toLowerCase());
+    return r;
+  }
+
+  /** The device's external diversions as "kind msn target", sorted. */
+  List<String> externalDiversions() throws IOException {
+    List<String> r = new ArrayList<>();
+    for (Object o : Json.list(state(), "records", "externaldiversion")) {
+      java.util.Map<?, ?> m = (java.util.Map<?, ?>) o;
+      r.add(m.get("Kind") + " " + m.get("ExtServedNumber") + " " + m.get("ExtDivertNumber"));
+    }
+    r.sort(null);
     return r;
   }
 

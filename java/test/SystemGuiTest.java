@@ -43,6 +43,10 @@ class SystemGuiTest {
     return seen;
   }
 
+  private static String status() throws Exception {
+    return GuiApp.onEdt(() -> GuiApp.lookup("system.status", JLabel.class).getText());
+  }
+
   private static List<Object> updates() throws Exception {
     return Json.list(sim.state(), "updates");
   }
@@ -53,10 +57,15 @@ class SystemGuiTest {
     Path file = UpdateFiles.updateFile(dir, "fw.hex", "K200", "290332", blocks);
     int before = updates().size();
     List<String> progress = watchProgress();
+    GuiApp.type("system.firmwareFile", "");
+    GuiApp.click("system.firmwareLoad");
+    assertEquals(konfig.Texts.get("system.noFile"), status());
     GuiApp.type("system.firmwareFile", file.toString());
     GuiApp.click("system.firmwareLoad");
     // The device says 29.03.31 (nbsim's default), the file 29.03.32: newer.
     String question = GuiApp.questionText("system.updateConfirm");
+    assertTrue(question.contains("version 29.03.32.<br>"), question);
+    assertEquals(" ", status(), "the earlier note is gone while the question shows");
     assertTrue(question.contains(konfig.Texts.get("system.compare.1")), question);
     assertTrue(question.contains("29.03.32") && question.contains("29.03.31"), question);
     GuiApp.answer("system.updateConfirm", true);
@@ -148,10 +157,6 @@ class SystemGuiTest {
     assertTrue(World.read(World.userHive()).contains("\"MiscB1\"=dword:ffffffff"), "not known");
     GuiApp.click("system.reload");  // the identity, which the failed read left unknown
     g.waitIdle();
-  }
-
-  private static String status() throws Exception {
-    return GuiApp.onEdt(() -> GuiApp.lookup("system.status", JLabel.class).getText());
   }
 
   @Test

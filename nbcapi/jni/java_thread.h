@@ -17,6 +17,12 @@ void SetJavaVm(JavaVM* vm);
 // when attaching fails: `otherwise`, and `call` does not run.
 int WithJavaEnv(const std::function<int(JNIEnv*)>& call, int otherwise);
 
+// True when the calling thread is the Java program's event dispatch thread,
+// the one where every Swing dialog is shown. Told by the thread's class
+// (java.awt.EventDispatchThread), which asks nothing of AWT: a program
+// without windows never starts its toolkit for it. Cached for the thread.
+bool IsEventDispatchThread(JNIEnv* env);
+
 // The answer when a Java method cannot be called or throws: acknowledge a
 // message, decline a question.
 int CautiousAnswer(unsigned flags);

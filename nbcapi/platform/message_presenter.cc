@@ -24,11 +24,12 @@ size_t g_questions_asked GUARDED_BY(g_mu) = 0;
 std::atomic<MessageLogSink> g_log_sink{nullptr};
 
 // Messages handed from the thread that raised them to a thread waiting in
-// WaitServingMessages.
+// WaitServingMessages, or kept for a dialog thread inside the library.
 struct RelayedMessage {
   std::string caption;
   std::string text;
   unsigned flags;
+  bool for_dialog_thread = false;  // only a dialog thread inside may take it
   bool taken = false;
   bool answered = false;
   int answer = 0;
@@ -37,11 +38,19 @@ Mutex g_relay_mu;
 std::condition_variable_any g_relay_cv;
 std::deque<std::shared_ptr<RelayedMessage>> g_relayed GUARDED_BY(g_relay_mu);
 int g_serving_threads GUARDED_BY(g_relay_mu) = 0;
+// Dialog threads (see EntryPointScope) inside the library now.
+int g_dialog_threads_inside GUARDED_BY(g_relay_mu) = 0;
 // Set inside WaitServingMessages: what this thread raises itself there is
 // shown here, never handed on (it would wait for itself).
 thread_local bool t_serving = false;
+// The entry point scopes of this thread, and whether the outermost one made
+// it the dialog thread.
+thread_local int t_entry_depth = 0;
+thread_local bool t_dialog_thread = false;
 // How often a serving thread looks at its `done` between messages.
 constexpr auto kServePoll = std::chrono::milliseconds(10);
+
+bool InsideAsDialogThread() { return t_entry_depth > 0 && t_dialog_thread; }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -100,19 +109,27 @@ void Forget(const std::shared_ptr<RelayedMessage>& message) REQUIRES(g_relay_mu)
   }
 }
 
-// Hands the message to a serving thread and waits for its answer. False (and
-// nothing shown) when no thread serves, or the last one stopped serving before
-// it took the message.
+// Hands the message to the dialog thread while one is inside the library,
+// else to a serving thread, and waits for its answer. False (and nothing
+// shown) when no thread may take it, or the last one stopped before it took
+// the message: the caller then shows it itself.
 bool Relay(const std::string& caption, const std::string& text, unsigned flags, int* answer) {
+  // The hook shows the dialog thread's own messages on that thread at once.
+  if (InsideAsDialogThread()) return false;
   MutexLock lock(&g_relay_mu);
-  if (g_serving_threads == 0) return false;
+  const bool for_dialog_thread = g_dialog_threads_inside > 0;
+  if (!for_dialog_thread && (t_serving || g_serving_threads == 0)) return false;
   auto message = std::make_shared<RelayedMessage>();
   message->caption = caption;
   message->text = text;
   message->flags = flags;
+  message->for_dialog_thread = for_dialog_thread;
   g_relayed.push_back(message);
   g_relay_cv.notify_all();
-  while (!message->answered && (message->taken || g_serving_threads > 0)) {
+  // Until it is answered, or no thread that may take it is left.
+  while (!message->answered &&
+         (message->taken ||
+          (for_dialog_thread ? g_dialog_threads_inside : g_serving_threads) > 0)) {
     g_relay_cv.wait(g_relay_mu);
   }
   if (!message->answered) {
@@ -123,26 +140,46 @@ bool Relay(const std::string& caption, const std::string& text, unsigned flags, 
   return true;
 }
 
-// The oldest message no serving thread has taken yet, now taken; waits for
-// one up to the poll interval (or the deadline). Null when none came.
-std::shared_ptr<RelayedMessage> TakeNext(const Deadline& deadline) {
-  MutexLock lock(&g_relay_mu);
-  for (int look = 0; look < 2; ++look) {
-    for (const auto& m : g_relayed) {
-      if (!m->taken) {
-        m->taken = true;
-        return m;
-      }
-    }
-    if (look == 0) {
-      auto until = std::chrono::steady_clock::now() + kServePoll;
-      if (!deadline.Infinite() && deadline.RealTimePoint() < until) {
-        until = deadline.RealTimePoint();
-      }
-      g_relay_cv.wait_until(g_relay_mu, until);
-    }
+// The oldest message this thread may take that no one has taken yet, now
+// taken. Null when there is none.
+std::shared_ptr<RelayedMessage> TakeWaiting(bool dialog_messages_only) REQUIRES(g_relay_mu) {
+  const bool dialog_thread = InsideAsDialogThread();
+  for (const auto& m : g_relayed) {
+    if (m->taken || (m->for_dialog_thread && !dialog_thread)) continue;
+    if (dialog_messages_only && !m->for_dialog_thread) continue;
+    m->taken = true;
+    return m;
   }
   return nullptr;
+}
+
+// The next message for this thread; waits for one up to the poll interval
+// (or the deadline). Null when none came.
+std::shared_ptr<RelayedMessage> TakeNext(const Deadline& deadline) {
+  MutexLock lock(&g_relay_mu);
+  std::shared_ptr<RelayedMessage> next = TakeWaiting(false);
+  if (next != nullptr) return next;
+  auto until = std::chrono::steady_clock::now() + kServePoll;
+  if (!deadline.Infinite() && deadline.RealTimePoint() < until) until = deadline.RealTimePoint();
+  g_relay_cv.wait_until(g_relay_mu, until);
+  return TakeWaiting(false);
+}
+
+// Shows a taken message on this thread and hands the answer back.
+void ShowTaken(const std::shared_ptr<RelayedMessage>& message) {
+  int answer;
+  try {
+    answer = Present(message->caption, message->text, message->flags);
+  } catch (...) {
+    answer = IsQuestion(message->flags) ? kIdNo : kIdOk;
+  }
+  {
+    MutexLock lock(&g_relay_mu);
+    message->answer = answer;
+    message->answered = true;
+    Forget(message);
+  }
+  g_relay_cv.notify_all();
 }
 
 }  // namespace
@@ -199,7 +236,7 @@ int ShowMessage(const std::string& caption, const std::string& text, unsigned fl
   }
   if (interceptor) return (*interceptor)(ShownMessage{number, caption, text, flags, 0});
   int answer;
-  if (!t_serving && Relay(caption, text, flags, &answer)) return answer;
+  if (Relay(caption, text, flags, &answer)) return answer;
   return Present(caption, text, flags);
 }
 
@@ -216,15 +253,7 @@ bool WaitServingMessages(const std::function<bool()>& done, int64_t ms) {
     finished = done && done();
     if (finished || deadline.Expired()) break;
     std::shared_ptr<RelayedMessage> next = TakeNext(deadline);
-    if (next == nullptr) continue;
-    int answer = Present(next->caption, next->text, next->flags);
-    {
-      MutexLock lock(&g_relay_mu);
-      next->answer = answer;
-      next->answered = true;
-      Forget(next);
-    }
-    g_relay_cv.notify_all();
+    if (next != nullptr) ShowTaken(next);
   }
   {
     MutexLock lock(&g_relay_mu);
@@ -233,6 +262,33 @@ bool WaitServingMessages(const std::function<bool()>& done, int64_t ms) {
   g_relay_cv.notify_all();
   t_serving = was_serving;
   return finished;
+}
+
+EntryPointScope::EntryPointScope(bool dialog_thread) : outermost_(t_entry_depth++ == 0) {
+  if (!outermost_ || !dialog_thread) return;
+  t_dialog_thread = true;
+  MutexLock lock(&g_relay_mu);
+  ++g_dialog_threads_inside;
+}
+
+EntryPointScope::~EntryPointScope() {
+  if (outermost_ && t_dialog_thread) {
+    // Still inside while the kept messages are shown, so that what other
+    // threads raise meanwhile also waits its turn here.
+    for (;;) {
+      std::shared_ptr<RelayedMessage> next;
+      {
+        MutexLock lock(&g_relay_mu);
+        next = TakeWaiting(true);
+        if (next == nullptr) --g_dialog_threads_inside;
+      }
+      if (next == nullptr) break;
+      ShowTaken(next);
+    }
+    g_relay_cv.notify_all();
+    t_dialog_thread = false;
+  }
+  --t_entry_depth;
 }
 
 void SetMessageLogSink(MessageLogSink sink) { g_log_sink.store(sink); }

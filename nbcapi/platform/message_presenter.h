@@ -15,7 +15,10 @@
 // message waits in WaitServingMessages: the messages of other threads are
 // then shown on the waiting thread. The Java program's event dispatch thread,
 // which alone can show a dialog, so never waits for a thread that waits for a
-// dialog.
+// dialog: from the moment it enters the library (EntryPointScope) until it
+// leaves, the messages other threads raise are kept for it, never handed to
+// the hook (which would wait for it), and it shows them when it next waits
+// serving or when it leaves.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +63,24 @@ int ShowOnConsole(const std::string& caption, const std::string& text, unsigned 
 // their answers go back to them. Returns the last result of `done` (false for
 // an empty one). `done` is called often and must not block.
 bool WaitServingMessages(const std::function<bool()>& done, int64_t ms);
+
+// Marks the calling thread as inside an entry point of the library while the
+// object lives (nested scopes count once). `dialog_thread`: the thread is the
+// one the hook shows its dialogs on (the Java program's event dispatch
+// thread). While such a thread is inside, a message raised on any other
+// thread waits for it: it is shown there by WaitServingMessages or, at the
+// latest, by this object's destructor, and its answer goes back to the
+// raising thread.
+class EntryPointScope {
+ public:
+  explicit EntryPointScope(bool dialog_thread);
+  ~EntryPointScope();
+  EntryPointScope(const EntryPointScope&) = delete;
+  EntryPointScope& operator=(const EntryPointScope&) = delete;
+
+ private:
+  bool outermost_;
+};
 
 // True when `flags` asks a yes/no question.
 bool IsQuestion(unsigned flags);

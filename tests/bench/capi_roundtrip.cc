@@ -1,18 +1,25 @@
 // Measures the port object's CAPI path at the real time scale, through
 // Debian's real libcapi20 with nbsim as its remote controller:
-//   1. the round trip of a request answered at once (one chunk out, its
-//      confirmation, the answer's indications). The receive thread waits at
-//      most 10 ms for each message, so the goal is a median <= 20 ms;
-//   2. every configuration record read in sequence (the hot-dial list's
+//   1. the bare libcapi20 round trip, the floor of any CAPI request: an
+//      application of its own puts a LISTEN_REQ, waits with
+//      capi20_waitformessage and gets nbsim's LISTEN_CONF;
+//   2. the port object's round trip of a request answered at once (one chunk
+//      out, its confirmation, the answer's indications, decoded by the pipe
+//      link), with its ratio to 1 (goal: a median under 0.5 ms);
+//   3. every configuration record read in sequence (the hot-dial list's
 //      answer alone comes in several indications).
 // The library keeps machine-wide state in /dev/shm, so the program runs itself
-// again in a mount namespace with a /dev/shm of its own.
+// again in a mount namespace with a /dev/shm of its own (and only loads
+// libcapi20 there).
 //
 //   build/gcc/tests/bench/capi_roundtrip [SAMPLES]
+#include <dlfcn.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +58,51 @@ int RunInNamespace(int argc, char** argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
+// The bare libcapi20 round trip: `samples` LISTEN_REQs of an application of
+// its own, each followed by waitformessage and get_message for its
+// LISTEN_CONF. Empty when the library or the exchange fails.
+std::vector<double> BareRoundTrips(int samples) {
+  void* lib = dlopen("libcapi20.so.3", RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) return {};
+  using Register = unsigned (*)(unsigned, unsigned, unsigned, unsigned*);
+  using Release = unsigned (*)(unsigned);
+  using Put = unsigned (*)(unsigned, unsigned char*);
+  using Get = unsigned (*)(unsigned, unsigned char**);
+  using Wait = unsigned (*)(unsigned, struct timeval*);
+  auto reg = reinterpret_cast<Register>(dlsym(lib, "capi20_register"));
+  auto release = reinterpret_cast<Release>(dlsym(lib, "capi20_release"));
+  auto put = reinterpret_cast<Put>(dlsym(lib, "capi20_put_message"));
+  auto get = reinterpret_cast<Get>(dlsym(lib, "capi20_get_message"));
+  auto wait = reinterpret_cast<Wait>(dlsym(lib, "capi20_waitformessage"));
+  std::vector<double> trips;
+  unsigned appl = 0;
+  if (reg == nullptr || release == nullptr || put == nullptr || get == nullptr ||
+      wait == nullptr || reg(1, 7, 2048, &appl) != 0) {
+    return trips;
+  }
+  for (int i = 0; i < samples; ++i) {
+    // LISTEN_REQ, controller 1, no info and no CIP mask (accepts no call).
+    unsigned char listen[3072] = {26, 0, static_cast<unsigned char>(appl),
+                                  static_cast<unsigned char>(appl >> 8), 0x05, 0x80,
+                                  static_cast<unsigned char>(i), static_cast<unsigned char>(i >> 8),
+                                  1, 0, 0, 0};
+    auto t0 = Clock::now();
+    if (put(appl, listen) != 0) break;
+    bool confirmed = false;
+    while (!confirmed) {
+      timeval tv{2, 0};
+      unsigned char* answer = nullptr;
+      if (wait(appl, &tv) != 0 || get(appl, &answer) != 0 || answer == nullptr) break;
+      confirmed = answer[4] == 0x05 && answer[5] == 0x81;
+    }
+    if (!confirmed) break;
+    trips.push_back(Ms(Clock::now() - t0));
+  }
+  release(appl);
+  if (static_cast<int>(trips.size()) != samples) trips.clear();
+  return trips;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +123,11 @@ int main(int argc, char** argv) {
   std::ofstream(std::string(std::getenv("HOME")) + "/.capi20rc")
       << "REMOTE rcapi 127.0.0.1 " << sim.CapiPort() << "\nTRACELEVEL 0\n";
   setenv("NBCAPI_CAPI_LIBRARY", "libcapi20.so.3", 1);
+  std::vector<double> bare = BareRoundTrips(samples);
+  if (bare.empty()) {
+    std::fprintf(stderr, "the bare libcapi20 round trip failed\n");
+    return 1;
+  }
   nb::COrbisPortDll port(1, nb::MakeCapiPath());
   auto open_start = Clock::now();
   if (port.Open(0, 1) != nb::kOpenConnected) {
@@ -86,8 +143,12 @@ int main(int argc, char** argv) {
     trips.push_back(Ms(Clock::now() - t0));
   }
   std::printf("open over CAPI: %.0f ms (of which the listen's fixed pause 2000 ms)\n", open_ms);
-  std::printf("round trip over CAPI: median %.3f ms, p90 %.3f ms, max %.3f ms (goal: median <= 20 ms)\n",
-              Quantile(trips, 0.5), Quantile(trips, 0.9), Quantile(trips, 1.0));
+  const double bare_median = Quantile(bare, 0.5), median = Quantile(trips, 0.5);
+  std::printf("bare libcapi20 round trip (LISTEN_REQ/CONF): median %.3f ms, p90 %.3f ms, max %.3f ms\n",
+              bare_median, Quantile(bare, 0.9), Quantile(bare, 1.0));
+  std::printf("port round trip over CAPI: median %.3f ms, p90 %.3f ms, max %.3f ms (goal: median < 0.5 ms)\n",
+              median, Quantile(trips, 0.9), Quantile(trips, 1.0));
+  std::printf("ratio of the medians, port / bare libcapi20: %.2f\n", median / bare_median);
 
   const uint8_t reads[] = {nb::reqGetMSN,          nb::reqGetPreferedDialtone,
                            nb::reqGetCallWaitingTone, nb::reqGetRingCircuit,
@@ -107,5 +168,5 @@ int main(int argc, char** argv) {
   port.CloseLink();
   sim.Stop();
   nb::testing::PrivateWorld::Leave();
-  return Quantile(trips, 0.5) <= 20.0 ? 0 : 3;
+  return median < 0.5 ? 0 : 3;
 }

@@ -12,6 +12,7 @@
 
 #include "nbcapi/common/debug_log.h"
 #include "nbcapi/platform/clock.h"
+#include "tests/support/dialog_thread.h"
 #include "tests/support/message_capture.h"
 #include "tests/support/private_world.h"
 #include "tests/support/scoped_env.h"
@@ -218,6 +219,29 @@ TEST(MessagePresenterTest, AWaitingThreadShowsTheMessagesOfOtherThreadsOneAtATim
   EXPECT_EQ(most_inside.load(), 1);
   std::lock_guard<std::mutex> lock(shown_mu);
   EXPECT_EQ(shown_on, std::vector<std::thread::id>(15, std::this_thread::get_id()));
+}
+
+// While the dialog thread is inside the library, another thread's message
+// waits for it, even when a third thread serves meanwhile (its hook call
+// would wait for the dialog thread): shown as the entry point ends.
+TEST(MessagePresenterTest, DialogThreadInsideShowsOtherThreadsMessagesWhenItLeaves) {
+  testing::DialogThread edt;
+  std::atomic<int> answer{0};
+  std::thread raiser, server;
+  edt.RunEntry([&] {
+    raiser = std::thread([&] { answer = ShowMessage("c", "kept", kMbYesNo); });
+    server = std::thread([] { WaitServingMessages(nullptr, 300); });
+    server.join();
+    EXPECT_EQ(answer.load(), 0) << "not shown while the entry point works";
+  });
+  raiser.join();
+  EXPECT_EQ(edt.Deadlocks(), 0);
+  EXPECT_EQ(edt.Shown(), std::vector<std::string>{"kept"});
+  EXPECT_EQ(answer.load(), kIdNo);
+  // Outside the library the hook gets it on the raising thread, as ever.
+  std::thread([] { ShowMessage("c", "outside", kMbOk); }).join();
+  EXPECT_EQ(edt.Shown(), (std::vector<std::string>{"kept", "outside"}));
+  EXPECT_EQ(edt.Deadlocks(), 0);
 }
 
 TEST(MessagePresenterTest, WaitServingMessagesEndsAtItsTimeOrWhenDone) {

@@ -34,14 +34,16 @@ void PutLe(std::ofstream& out, uint32_t value, int bytes) {
 
 }  // namespace
 
-std::string WriteFirmwareFile(const std::string& dir) {
+std::string WriteFirmwareFile(const std::string& dir, int blocks) {
   std::string path = dir + "/fw.hex";
   std::ofstream out(path, std::ios::binary);
   out << ";Merak Duo SE\r\n;290332\r\n";
-  for (int i = 0; i < 3; ++i) {
-    out << RecordText(static_cast<uint16_t>(i * 16), 0, Bytes(16, static_cast<uint8_t>(i)));
+  for (int b = 0; b < blocks; ++b) {
+    for (int i = 0; i < 3; ++i) {
+      out << RecordText(static_cast<uint16_t>(i * 16), 0, Bytes(16, static_cast<uint8_t>(i)));
+    }
+    out << RecordText(0, 1, {}) << ";block\r\n";
   }
-  out << RecordText(0, 1, {}) << ";block\r\n";
   return path;
 }
 

@@ -140,10 +140,11 @@ abstract class CallListPage extends Page {
     JPanel actions = new JPanel(new FlowLayout(FlowLayout.LEFT, 4, 0));
     actions.add(deleteSelected);
     actions.add(deleteAll);
-    JPanel south = new JPanel(new BorderLayout());
+    // The dial bar below the deletions: side by side they do not fit a small screen.
+    JPanel south = new JPanel(new BorderLayout(0, 4));
     south.setBorder(BorderFactory.createEmptyBorder(6, 0, 0, 0));
-    south.add(actions, BorderLayout.WEST);
-    south.add(dialBar.panel(), BorderLayout.EAST);
+    south.add(actions, BorderLayout.NORTH);
+    south.add(dialBar.panel(), BorderLayout.SOUTH);
 
     JPanel p = new JPanel(new BorderLayout());
     p.setBorder(BorderFactory.createEmptyBorder(8, 8, 4, 8));

@@ -16,7 +16,8 @@ import javax.swing.table.DefaultTableCellRenderer;
 /**
  * Charges and statistics: the price of a charge unit and each extension's
  * charge limit, kept by the library on the PC (value store, section
- * "Charges"), and the device's charge statistics per extension, read only.
+ * "Charges"), and the device's charge statistics per extension, read only,
+ * read again while the page is in front whenever a connection is reported.
  */
 final class ChargesPage extends Page {
   static final String SECTION = "Charges";
@@ -24,6 +25,9 @@ final class ChargesPage extends Page {
   static final int DEFAULT_UNIT = 600;
 
   private ChargeSettings settings;
+  private Statistics statistics;
+  /** Connections in the PC's list at the last read: a new one means new units on the device. */
+  private volatile int connections = -1;
   private final StatisticsTable table = new StatisticsTable();
   private final JLabel[] limitLabels = new JLabel[4];
   private final JLabel[] extensionHeads = new JLabel[4];
@@ -130,6 +134,7 @@ final class ChargesPage extends Page {
 
     @Override
     protected int read(Device d) {
+      connections = d.GetAnzahlVerbindungsdaten();
       return d.GetStatistikDaten(values);
     }
 
@@ -206,7 +211,11 @@ final class ChargesPage extends Page {
   @Override
   protected JComponent content() {
     settings = group(new ChargeSettings());
-    group(new Statistics());
+    statistics = group(new Statistics());
+    pollEvery(CallListPage.POLL_MS);
+    ctx.tables().onChange(t -> {
+      if (t.equals(TableWatch.CHARGES) && inFront()) poll();
+    });
     settings.unit().addListener(table::fireTableDataChanged);
 
     JPanel p = new JPanel(new GridBagLayout());
@@ -260,6 +269,14 @@ final class ChargesPage extends Page {
     int height = t.getRowHeight() * table.getRowCount() + t.getTableHeader().getPreferredSize().height;
     s.setPreferredSize(new Dimension(560, height + 4));
     return s;
+  }
+
+  /** The device counts units as it reports connections: read the statistics again after each. */
+  @Override
+  protected void poll() {
+    ctx.worker().run(null, Device::GetAnzahlVerbindungsdaten, n -> {
+      if (n >= 0 && n != connections) reread(statistics);
+    });
   }
 
   @Override

@@ -13,6 +13,7 @@ import javax.swing.UIManager;
 public final class Configurator {
   private final Worker worker;
   private final MainWindow window;
+  private final DialogPresenter presenter;
   private final CountDownLatch closed = new CountDownLatch(1);
   private volatile boolean exited;
 
@@ -25,7 +26,7 @@ public final class Configurator {
       if (connection.initialised()) ctx.tables().watch(Connection.dataFolder(connection.model()));
     });
     ctx.setMonitor(new CallMonitor(ctx, new DesktopNotifier()));
-    DialogPresenter presenter = new DialogPresenter(ctx);
+    presenter = new DialogPresenter(ctx);
     window = new MainWindow(ctx, presenter, () -> {
       exited = true;
       ctx.tables().stop();
@@ -111,9 +112,18 @@ public final class Configurator {
     return worker.idle();
   }
 
+  /**
+   * How long a shutdown by signal waits for Exit. Exit ends an MSN detection
+   * still running and sets the user's diversions again, about 20 s at real
+   * time (30 s with an empty first entry), after a call still running such as
+   * the detection's start (another 30 s); a logout sends SIGKILL after 90 s.
+   */
+  public static final int SHUTDOWN_SECONDS = 80;
+
   /** For a shutdown without the window (a signal): Exit if it has not run, within `seconds`. */
   public void exitIfNeeded(int seconds) {
     if (exited) return;
+    presenter.closing();  // no one answers a question now
     try {
       worker.submit(Device::Exit).get(seconds, TimeUnit.SECONDS);
     } catch (Exception e) {

@@ -54,7 +54,9 @@ public final class Connection {
   private Context ctx;
   private ConnectDialog dialog;
   private Model model;
+  private final List<Runnable> answerListeners = new ArrayList<>();
   private boolean connected;
+  private boolean answering = true;  // the last call to the device was answered
   private boolean initialised;
 
   Connection(Worker worker, Model model) {
@@ -68,6 +70,22 @@ public final class Connection {
 
   public boolean connected() {
     return connected;
+  }
+
+  /** Whether the device answered the last call that needed it (false: the link is lost). */
+  public boolean answering() {
+    return answering;
+  }
+
+  /** A call that needs the device succeeded or failed; listeners hear of a change. */
+  void answered(boolean ok) {
+    if (ok == answering) return;
+    answering = ok;
+    answerListeners.forEach(Runnable::run);
+  }
+
+  void onAnswer(Runnable r) {
+    answerListeners.add(r);
   }
 
   /** Whether InitPort has run (with or without a device found). */
@@ -120,7 +138,10 @@ public final class Connection {
   void connect(Model m, int port) {
     model = m;
     dialog.searching(m, port);
+    boolean again = initialised;
     worker.run(Texts.format("busy.connect", m.title), d -> {
+      // The library is started once per life: a new search ends the last one first.
+      if (again) d.Exit();
       Started s = new Started();
       s.result = port == 0 ? d.InitPort(m.number, 0) : d.InitPortCom(m.number, port);
       int n = d.LeseNbInt(true, SECTION, "Nebenstellen");
@@ -130,6 +151,7 @@ public final class Connection {
     }, s -> {
       initialised = true;
       connected = s.result == 0;
+      answered(true);
       remember(m, connected ? port : rememberedPort());  // a port kept only once it worked
       ctx.setExtensions(s.extensions);
       dialog.finished(s.result, port);
@@ -153,7 +175,8 @@ public final class Connection {
 
   // The model has to be known before InitPort, and the value store exists only
   // after it (below the chosen model's key), so the last model chosen is kept
-  // in a small file beside the per-user registry hive.
+  // in a small file beside the per-user registry hive; so is the window's
+  // place, which the window needs before it shows.
 
   static Path modelFile() {
     String hive = System.getenv("NBCAPI_USER_HIVE");
@@ -168,37 +191,49 @@ public final class Connection {
   }
 
   static Model remembered() {
-    Properties p = new Properties();
-    try (InputStream in = Files.newInputStream(modelFile())) {
-      p.load(in);
-      return Model.valueOf(p.getProperty("model", Model.K200.name()));
-    } catch (IOException | IllegalArgumentException e) {
+    try {
+      return Model.valueOf(pcSettings().getProperty("model", Model.K200.name()));
+    } catch (IllegalArgumentException e) {
       return Model.K200;
     }
   }
 
   /** The COM port chosen last (0: the automatic search). */
   static int rememberedPort() {
-    Properties p = new Properties();
-    try (InputStream in = Files.newInputStream(modelFile())) {
-      p.load(in);
-      int n = Integer.parseInt(p.getProperty("port", "0"));
+    try {
+      int n = Integer.parseInt(pcSettings().getProperty("port", "0"));
       return n >= 1 && n <= 9 ? n : 0;
-    } catch (IOException | IllegalArgumentException e) {
+    } catch (NumberFormatException e) {
       return 0;
     }
   }
 
   private static void remember(Model m, int port) {
+    storePcSetting("model", m.name());
+    storePcSetting("port", String.valueOf(port));
+  }
+
+  /** What the configurator keeps beside the hive (the model, the COM port, the window's place); empty when none. */
+  static Properties pcSettings() {
     Properties p = new Properties();
-    p.setProperty("model", m.name());
-    p.setProperty("port", String.valueOf(port));
+    try (InputStream in = Files.newInputStream(modelFile())) {
+      p.load(in);
+    } catch (IOException | IllegalArgumentException e) {
+      // None yet, or unreadable: the defaults.
+    }
+    return p;
+  }
+
+  /** Sets one of those values, keeping the others. */
+  static void storePcSetting(String key, String value) {
+    Properties p = pcSettings();
+    p.setProperty(key, value);
     Path f = modelFile();
     try {
       Files.createDirectories(f.getParent());
       Path tmp = f.resolveSibling(f.getFileName() + ".tmp");
       try (OutputStream out = Files.newOutputStream(tmp)) {
-        p.store(out, "the configurator's last model and COM port (0: search)");
+        p.store(out, "the configurator's last model, COM port (0: search) and window");
       }
       Files.move(tmp, f, java.nio.file.StandardCopyOption.REPLACE_EXISTING);
     } catch (IOException e) {

@@ -20,10 +20,11 @@ import javax.swing.Timer;
 
 /**
  * MSN detection in three steps: start (the library diverts every MSN of the
- * line for a moment and asks the device which MSNs it diverted), a list of
- * the MSNs found that grows while the user calls their numbers, then finish
- * (the MSNs found become the line's MSN list) or cancel. Both end detection,
- * which sets the saved diversions again.
+ * line for a moment and asks the device once which MSNs it diverted), the
+ * list of the MSNs the device reported, then finish (the MSNs found become
+ * the line's MSN list) or cancel. Both end detection, which sets the saved
+ * diversions again. Cancel works while the start runs too: the detection
+ * then ends as soon as the start has returned.
  */
 final class DetectionWizard {
   private final Context ctx;
@@ -39,6 +40,8 @@ final class DetectionWizard {
   private final Timer poll = new Timer(1000, e -> refresh());
   private boolean active;   // StartMsnErmittlung succeeded, BeendeMsnErmittlung not yet called
   private boolean polling;  // a GetAlleMsn is queued
+  private boolean starting;  // StartMsnErmittlung is running
+  private boolean cancelWanted;  // Cancel while starting: end as soon as it has started
 
   DetectionWizard(Context ctx, Runnable ended) {
     this.ctx = ctx;
@@ -58,8 +61,11 @@ final class DetectionWizard {
     JList<String> list = new JList<>(found);
     list.setName("detect.found");
     JPanel running = new JPanel(new BorderLayout(0, 6));
-    running.add(new JLabel("<html>" + Texts.get("detect.running") + "</html>"), BorderLayout.NORTH);
+    JLabel explain = new JLabel("<html>" + Texts.get("detect.running") + "</html>");
+    explain.setName("detect.explain");
+    running.add(explain, BorderLayout.NORTH);
     running.add(new JScrollPane(list), BorderLayout.CENTER);
+    running.add(new JLabel("<html>" + Texts.get("detect.finishHint") + "</html>"), BorderLayout.SOUTH);
     cards.add(intro, "intro");
     cards.add(running, "running");
     cards.setBorder(BorderFactory.createEmptyBorder(12, 12, 6, 12));
@@ -89,10 +95,15 @@ final class DetectionWizard {
 
   private void start() {
     start.setEnabled(false);
-    cancel.setEnabled(false);
+    starting = true;
     note.setText(Texts.get("detect.starting"));
     ctx.worker().run(Texts.get("detect.starting"), Device::StartMsnErmittlung, rc -> {
-      cancel.setEnabled(true);
+      starting = false;
+      if (cancelWanted) {
+        active = rc == 0;
+        cancel();
+        return;
+      }
       if (rc != 0) {
         note.setText(Texts.get("detect.startFailed"));
         start.setEnabled(true);
@@ -122,7 +133,11 @@ final class DetectionWizard {
   }
 
   private void cancel() {
-    if (active) {
+    if (starting) {
+      cancelWanted = true;
+      cancel.setEnabled(false);
+      note.setText(Texts.get("detect.cancelling"));
+    } else if (active) {
       end(false);
     } else {
       dialog.dispose();

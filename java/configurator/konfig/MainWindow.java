@@ -3,8 +3,8 @@ package konfig;
 import java.awt.BorderLayout;
 import java.awt.CardLayout;
 import java.awt.Color;
+import java.awt.Dialog;
 import java.awt.Dimension;
-import java.awt.FlowLayout;
 import java.awt.GraphicsEnvironment;
 import java.awt.Rectangle;
 import java.awt.event.WindowAdapter;
@@ -13,6 +13,7 @@ import java.util.List;
 import javax.swing.BorderFactory;
 import javax.swing.DefaultListModel;
 import javax.swing.JComponent;
+import javax.swing.JDialog;
 import javax.swing.JFrame;
 import javax.swing.JLabel;
 import javax.swing.JList;
@@ -43,6 +44,9 @@ final class MainWindow {
   private final Runnable closed;
   private final DialogPresenter presenter;
   private long busySince;
+  private String job = " ";  // what the worker does now
+  private long jobSince;
+  private JLabel closingText;
   private boolean rectRestored;
   private boolean closing;
 
@@ -92,6 +96,8 @@ final class MainWindow {
       @Override
       public void started(String what) {
         if (busySince == 0) busySince = System.nanoTime();
+        job = what;
+        jobSince = System.nanoTime();
         busy.setText(what);
         busyClock.start();
       }
@@ -105,14 +111,24 @@ final class MainWindow {
       }
     });
     ctx.onConnection(this::connectionChanged);
+    ctx.connection().onAnswer(this::showConnection);
 
     JPanel content = new JPanel(new BorderLayout());
     content.add(side, BorderLayout.WEST);
     content.add(cards, BorderLayout.CENTER);
     content.add(statusLine(), BorderLayout.SOUTH);
     frame.setContentPane(content);
-    frame.setSize(1000, 720);
+    // 1000x720, but never larger than the screen's usable area (a small or scaled screen).
+    Rectangle usable = GraphicsEnvironment.getLocalGraphicsEnvironment().getMaximumWindowBounds();
+    frame.setSize(Math.min(1000, usable.width), Math.min(720, usable.height));
     frame.setLocationRelativeTo(null);
+    // The place of the last session, where it fits this screen (the value
+    // store has it too, but only once InitPort has run).
+    Rectangle last = fitting(parseRect(Connection.pcSettings().getProperty("window")));
+    if (last != null) {
+      frame.setBounds(last);
+      rectRestored = true;
+    }
     connectionChanged();
   }
 
@@ -120,8 +136,9 @@ final class MainWindow {
     return frame;
   }
 
-  private JComponent statusLine() {
-    JPanel legend = new JPanel(new FlowLayout(FlowLayout.RIGHT, 4, 0));
+  /** The colours of the value states, side by side. */
+  private static JComponent legend() {
+    JPanel legend = new JPanel(new java.awt.FlowLayout(java.awt.FlowLayout.RIGHT, 4, 0));
     for (Value.State s : Value.State.values()) {
       JLabel l = new JLabel(Texts.get("state." + s.name().toLowerCase()));
       l.setOpaque(true);
@@ -130,19 +147,27 @@ final class MainWindow {
           BorderFactory.createLineBorder(Color.GRAY), BorderFactory.createEmptyBorder(1, 4, 1, 4)));
       legend.add(l);
     }
-    // One line that never wraps: a long job's text is cut at the legend, not pushed below.
-    JPanel left = new JPanel();
-    left.setLayout(new javax.swing.BoxLayout(left, javax.swing.BoxLayout.X_AXIS));
-    left.add(connection);
-    left.add(javax.swing.Box.createHorizontalStrut(12));
+    return legend;
+  }
+
+  /**
+   * The connection, what the library is busy with, the legend: one line that
+   * never wraps. The connection always shows whole; a long job's text is cut
+   * at the legend.
+   */
+  private JComponent statusLine() {
+    JPanel job = new JPanel();
+    job.setLayout(new javax.swing.BoxLayout(job, javax.swing.BoxLayout.X_AXIS));
+    job.add(javax.swing.Box.createHorizontalStrut(12));
     busyBar.setMaximumSize(new Dimension(100, 14));
-    left.add(busyBar);
-    left.add(javax.swing.Box.createHorizontalStrut(6));
-    left.add(busy);
+    job.add(busyBar);
+    job.add(javax.swing.Box.createHorizontalStrut(6));
+    job.add(busy);
     JPanel line = new JPanel(new BorderLayout());
     line.setBorder(BorderFactory.createEmptyBorder(3, 2, 3, 2));
-    line.add(left, BorderLayout.CENTER);
-    line.add(legend, BorderLayout.EAST);
+    line.add(connection, BorderLayout.WEST);
+    line.add(job, BorderLayout.CENTER);
+    line.add(legend(), BorderLayout.EAST);
     return line;
   }
 
@@ -202,10 +227,14 @@ final class MainWindow {
   private void connectionChanged() {
     Connection c = ctx.connection();
     frame.setTitle(Texts.get("app.title") + " – " + c.model().title);
-    connection.setText(c.connected()
-        ? Texts.format("status.connected", c.model().title)
-        : Texts.get("status.offline"));
+    showConnection();
     if (c.initialised() && !rectRestored) restoreRect();
+  }
+
+  private void showConnection() {
+    Connection c = ctx.connection();
+    String key = !c.connected() ? "status.offline" : c.answering() ? "status.connected" : "status.lost";
+    connection.setText(Texts.format(key, c.model().title));
   }
 
   private static final String[] RECT = {"FensterX", "FensterY", "FensterBreite", "FensterHoehe"};
@@ -218,12 +247,64 @@ final class MainWindow {
       for (int i = 0; i < 4; i++) r[i] = d.LeseNbInt(true, Connection.SECTION, RECT[i]);
       return r;
     }, r -> {
-      Rectangle want = new Rectangle(r[0], r[1], r[2], r[3]);
-      Rectangle screen = GraphicsEnvironment.getLocalGraphicsEnvironment().getMaximumWindowBounds();
-      if (r[0] >= 0 && r[1] >= 0 && r[2] >= 400 && r[3] >= 300 && screen.contains(want)) {
-        frame.setBounds(want);
-      }
+      Rectangle want = fitting(new Rectangle(r[0], r[1], r[2], r[3]));
+      if (want != null) frame.setBounds(want);
     });
+  }
+
+  /** `r` when it is a sensible window inside the screen's usable area, else null. */
+  private static Rectangle fitting(Rectangle r) {
+    if (r == null) return null;
+    Rectangle screen = GraphicsEnvironment.getLocalGraphicsEnvironment().getMaximumWindowBounds();
+    return r.x >= 0 && r.y >= 0 && r.width >= 400 && r.height >= 300 && screen.contains(r) ? r : null;
+  }
+
+  /** "x,y,width,height" as a rectangle; null when it is not that. */
+  private static Rectangle parseRect(String text) {
+    if (text == null) return null;
+    String[] f = text.split(",");
+    if (f.length != 4) return null;
+    try {
+      return new Rectangle(Integer.parseInt(f[0].trim()), Integer.parseInt(f[1].trim()),
+          Integer.parseInt(f[2].trim()), Integer.parseInt(f[3].trim()));
+    } catch (NumberFormatException e) {
+      return null;
+    }
+  }
+
+  /**
+   * While the window closes: what it waits for (a call still running, such as
+   * loading music on hold, then Exit) and for how long, updated as it goes.
+   */
+  private void showClosing() {
+    JDialog note = new JDialog(frame, Texts.get("closing.title"), Dialog.ModalityType.MODELESS);
+    note.setName("closing");
+    note.setDefaultCloseOperation(JDialog.DO_NOTHING_ON_CLOSE);
+    closingText = new JLabel();
+    closingText.setName("closing.text");
+    JProgressBar bar = new JProgressBar();
+    bar.setIndeterminate(true);
+    JPanel p = new JPanel(new BorderLayout(0, 8));
+    p.setBorder(BorderFactory.createEmptyBorder(12, 12, 12, 12));
+    p.add(closingText, BorderLayout.CENTER);
+    p.add(bar, BorderLayout.SOUTH);
+    note.setContentPane(p);
+    Timer clock = new Timer(250, e -> closingProgress());
+    closingProgress();
+    clock.start();
+    note.setSize(Math.min(520, frame.getWidth()), 140);
+    note.setLocationRelativeTo(frame);
+    note.setVisible(true);
+  }
+
+  private void closingProgress() {
+    long s = ctx.worker().idle() ? 0 : (System.nanoTime() - jobSince) / 1_000_000_000L;
+    String elapsed = String.format("%d:%02d", s / 60, s % 60);
+    String doing = ctx.worker().idle() ? Texts.get("busy.exit") : job;
+    String text = doing.equals(Texts.get("busy.exit"))
+        ? Texts.format("closing.exit", elapsed)
+        : Texts.format("closing.waiting", doing, elapsed);
+    closingText.setText("<html>" + text + "</html>");
   }
 
   boolean hasEdits() {
@@ -240,8 +321,10 @@ final class MainWindow {
     }
     closing = true;
     frame.setEnabled(false);
+    showClosing();
     Rectangle r = frame.getBounds();
     int[] rect = {r.x, r.y, r.width, r.height};
+    Connection.storePcSetting("window", r.x + "," + r.y + "," + r.width + "," + r.height);
     boolean store = ctx.connection().initialised();
     ctx.worker().run(Texts.get("busy.exit"), d -> {
       if (store) {

@@ -8,6 +8,9 @@ import java.awt.GridBagLayout;
 import java.awt.Insets;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.function.IntPredicate;
+import java.util.function.ToIntFunction;
 import javax.swing.BorderFactory;
 import javax.swing.JButton;
 import javax.swing.JComponent;
@@ -209,20 +212,48 @@ public abstract class Page {
     setStatus(Texts.get("page.reading"));
     reload.setEnabled(false);
     apply.setEnabled(false);
+    AtomicBoolean stop = new AtomicBoolean();
+    List<String> skipped = new ArrayList<>();
     for (int i = 0; i < groups.size(); i++) {
       Group g = groups.get(i);
       boolean last = i == groups.size() - 1;
-      ctx.worker().run(Texts.format("busy.read", g.what()), g::read, rc -> {
-        g.setLoaded(g.readOk(rc));
-        if (g.loaded()) {
-          g.show();
-        } else {
-          failures.add(Texts.format("page.readFailed", g.what(), g.failure(rc)));
-        }
-        if (last) readDone(failures);
-      });
+      ctx.worker().run(Texts.format("busy.read", g.what()), d -> call(stop, g::read, g::readOk, d),
+          rc -> {
+            if (rc == null) {
+              skipped.add(g.what());
+            } else {
+              g.setLoaded(g.readOk(rc));
+              answered(g.loaded());
+              if (g.loaded()) {
+                g.show();
+              } else {
+                failures.add(Texts.format("page.readFailed", g.what(), g.failure(rc)));
+              }
+            }
+            if (last) {
+              if (!skipped.isEmpty()) failures.add(Texts.format("page.notReadAfter", String.join(", ", skipped)));
+              readDone(failures);
+            }
+          });
     }
     if (groups.isEmpty()) readDone(failures);
+  }
+
+  /**
+   * Worker thread: one call of a series, or null when an earlier call of the
+   * series failed on a page of the device: a device that does not answer takes
+   * seconds per call and shows a message each time, so one failure ends the series.
+   */
+  private Integer call(AtomicBoolean stop, ToIntFunction<Device> call, IntPredicate ok, Device d) {
+    if (stop.get()) return null;
+    int rc = call.applyAsInt(d);
+    if (!ok.test(rc) && needsDevice()) stop.set(true);
+    return rc;
+  }
+
+  /** Tells the connection whether the device answered a call of this page. */
+  private void answered(boolean ok) {
+    if (needsDevice()) ctx.connection().answered(ok);
   }
 
   private void readDone(List<String> failures) {
@@ -265,24 +296,32 @@ public abstract class Page {
     List<String> failures = new ArrayList<>();
     setStatus(Texts.get("page.writing"));
     apply.setEnabled(false);
+    AtomicBoolean stop = new AtomicBoolean();
+    List<String> skipped = new ArrayList<>();
     for (int i = 0; i < edited.size(); i++) {
       Group g = edited.get(i);
       boolean last = i == edited.size() - 1;
       g.collect();
-      ctx.worker().run(Texts.format("busy.write", g.what()), g::write, rc -> {
-        if (g.writeOk(rc)) {
-          for (Value<?> v : g.values()) {
-            if (v.edited()) v.written();
-          }
-          g.afterWrite();
-        } else {
-          failures.add(Texts.format("page.writeFailed", g.what(), g.failure(rc)));
-        }
-        if (last) {
-          setStatus(failures.isEmpty() ? Texts.get("page.written") : String.join(" ", failures));
-          updateButtons();
-        }
-      });
+      ctx.worker().run(Texts.format("busy.write", g.what()), d -> call(stop, g::write, g::writeOk, d),
+          rc -> {
+            if (rc == null) {
+              skipped.add(g.what());
+            } else if (g.writeOk(rc)) {
+              answered(true);
+              for (Value<?> v : g.values()) {
+                if (v.edited()) v.written();
+              }
+              g.afterWrite();
+            } else {
+              // A refused write says nothing about the link: only a failed read marks it lost.
+              failures.add(Texts.format("page.writeFailed", g.what(), g.failure(rc)));
+            }
+            if (last) {
+              if (!skipped.isEmpty()) failures.add(Texts.format("page.notWrittenAfter", String.join(", ", skipped)));
+              setStatus(failures.isEmpty() ? Texts.get("page.written") : String.join(" ", failures));
+              updateButtons();
+            }
+          });
     }
   }
 

@@ -257,13 +257,15 @@ final class PhoneBookPage extends Page {
     JPanel buttons = new JPanel(new FlowLayout(FlowLayout.LEFT, 4, 0));
     buttons.add(fresh);
     buttons.add(delete);
-    JPanel right = new JPanel(new BorderLayout());
-    right.add(buttons, BorderLayout.NORTH);
-    right.add(dialBar.panel(), BorderLayout.SOUTH);
+    // The entry with its buttons beside it, the dial bar on a line of its own:
+    // side by side all three would not fit a small screen.
+    JPanel beside = new JPanel(new BorderLayout());
+    beside.add(buttons, BorderLayout.NORTH);
     JPanel south = new JPanel(new BorderLayout());
     south.setBorder(BorderFactory.createEmptyBorder(6, 0, 0, 0));
     south.add(form, BorderLayout.WEST);
-    south.add(right, BorderLayout.EAST);
+    south.add(beside, BorderLayout.CENTER);
+    south.add(dialBar.panel(), BorderLayout.SOUTH);
 
     JPanel p = new JPanel(new BorderLayout());
     p.setBorder(BorderFactory.createEmptyBorder(8, 8, 4, 8));

@@ -17,9 +17,10 @@ public final class SuggestValue extends Value<String> {
   public SuggestValue(String name, int maxLength, int numberMode) {
     combo.setName(name);
     combo.setEditable(true);
-    combo.setPrototypeDisplayValue("000000000000");
+    combo.setPrototypeDisplayValue("00000000000");
     editor = (JTextField) combo.getEditor().getEditorComponent();
     editor.setName(name + ".text");
+    editor.setColumns(1);  // the prototype, 11 digits, sets the width
     // The same filter as a number field's, on the combo box's editor.
     TextValue.filter(editor, maxLength, numberMode);
     watchText(editor.getDocument());

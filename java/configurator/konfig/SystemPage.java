@@ -51,7 +51,7 @@ final class SystemPage extends Page {
   }
 
   private static JTextField fileField(String name) {
-    JTextField f = new JTextField(26);
+    JTextField f = new JTextField(22);
     f.setName(name);
     return f;
   }
@@ -254,13 +254,17 @@ final class SystemPage extends Page {
       return;
     }
     String[] info = new String[5];
+    setStatus(Texts.get("system.checking"));
     ctx.worker().run(Texts.get("system.checking"), d -> d.IdentUpdateDatei(path, info), rc -> {
+      setStatus(" ");
       if (rc < -1) {
         setStatus(rc == -2 ? Texts.format("system.update.-2", identity.type())
             : Texts.format("system.update." + rc, path));
         return;
       }
-      String question = Texts.format("system.updateQuestion", info[0], info[3],
+      // The file's version text ends with a point ("29.03.32."); the sentence has its own.
+      String version = info[3] == null ? "" : info[3].replaceAll("\\.$", "");
+      String question = Texts.format("system.updateQuestion", info[0], version,
           identity.type(), identity.version(), Texts.get("system.compare." + rc));
       if (ask("system.updateConfirm", question, rc >= 0 ? JOptionPane.QUESTION_MESSAGE
           : JOptionPane.WARNING_MESSAGE)) {

@@ -36,6 +36,11 @@ public final class Texts {
     return raw(key).replace("&", "");
   }
 
+  /** Whether there is a text for `key`. */
+  public static boolean has(String key) {
+    return bundle.containsKey(key);
+  }
+
   public static String format(String key, Object... args) {
     return MessageFormat.format(get(key).replace("'", "''"), args);
   }

@@ -154,6 +154,17 @@ public abstract class Value<T> {
     }
   }
 
+  /**
+   * What a plain number or switch holds, for its tool tip: the text
+   * "tip.NAME" for the widget named NAME.N (the extension or entry dropped).
+   */
+  private String about() {
+    String name = widget().getName();
+    if (name == null) return null;
+    String key = "tip." + name.replaceAll("\\.\\d+$", "");
+    return Texts.has(key) ? Texts.get(key) : null;
+  }
+
   private void setState(State s) {
     state = s;
     repaintState();
@@ -164,7 +175,9 @@ public abstract class Value<T> {
     if (normal == null) normal = w.getBackground();
     Color c = !valid() ? INVALID : state.colour;
     w.setBackground(c != null ? c : normal);
-    w.setToolTipText(Texts.get("state." + state.name().toLowerCase()));
+    String tip = Texts.get("state." + state.name().toLowerCase());
+    String about = about();
+    w.setToolTipText(about == null ? tip : "<html>" + about + "<br>" + tip + "</html>");
     listeners.forEach(Runnable::run);
   }
 }
