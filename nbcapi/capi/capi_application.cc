@@ -1,9 +1,8 @@
 #include "nbcapi/capi/capi_application.h"
 
-#include <sched.h>
-
 #include <cstring>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -194,11 +193,12 @@ void CCapiApplication::ReceiveLoop(std::shared_ptr<ReceiveContext> ctx) {
   uint32_t idle_count = 0;
   int empty_readies = 0;
   CapiLibrary* lib = ctx->library.get();
-  const bool can_wait = lib->HasWaitForMessage();
+  std::unique_ptr<CapiMessageWait> wait = lib->MessageWait(ctx->app_id);
+  const bool can_wait = wait != nullptr;
   while (!ctx->abort.IsSet()) {
     bool ready = false;
     if (can_wait) {
-      unsigned w = lib->WaitForMessage(ctx->app_id, kIdlePauseMs);
+      unsigned w = wait->Wait(kIdlePauseMs);
       if (w == capi::kNoError) {
         ready = true;
       } else if (w == capi::kQueueEmpty) {
@@ -211,7 +211,7 @@ void CCapiApplication::ReceiveLoop(std::shared_ptr<ReceiveContext> ctx) {
     }
     uint8_t* raw = nullptr;
     unsigned rc = lib->GetMessage(ctx->app_id, &raw);
-    sched_yield();
+    std::this_thread::yield();
     if (rc == capi::kNoError && raw != nullptr) {
       empty_readies = 0;
       idle = true;

@@ -1,7 +1,5 @@
 #include "nbcapi/capi/capi_library.h"
 
-#include <sys/time.h>
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -12,14 +10,13 @@
 #include <system_error>
 #include <thread>
 
+#include "nbcapi/capi/capi_format.h"
 #include "nbcapi/common/debug_log.h"
 #include "nbcapi/platform/clock.h"
 #include "nbcapi/platform/signals.h"
 
 namespace nb {
 namespace {
-
-constexpr char kDefaultLibrary[] = "libcapi20.so.3";
 
 // One lock for the whole process: the library keeps global state. It can be
 // waited for within a bound, as a call left inside the library keeps it. It
@@ -82,19 +79,12 @@ class LibraryEntry {
   const bool entered_;
 };
 
-template <typename Fn>
-bool BindOne(const DynamicLibrary& lib, const char* name, Fn* fn, std::string* missing) {
-  *fn = reinterpret_cast<Fn>(lib.Symbol(name));
-  if (*fn == nullptr && missing->empty()) *missing = name;
-  return *fn != nullptr;
-}
-
 }  // namespace
 
 bool CapiLibrary::ConfiguredName(std::string* name) {
   const char* value = std::getenv("NBCAPI_CAPI_LIBRARY");
   if (value == nullptr) {
-    *name = kDefaultLibrary;
+    *name = CapiCalls::DefaultLibrary();
     return true;
   }
   *name = value;
@@ -123,23 +113,12 @@ std::shared_ptr<CapiLibrary> CapiLibrary::Bind(const std::string& name, std::str
   }
   std::shared_ptr<CapiLibrary> capi(new CapiLibrary());
   std::string missing;
-  BindOne(*lib, "capi20_register", &capi->register_, &missing);
-  BindOne(*lib, "capi20_release", &capi->release_, &missing);
-  BindOne(*lib, "capi20_put_message", &capi->put_message_, &missing);
-  BindOne(*lib, "capi20_get_message", &capi->get_message_, &missing);
-  BindOne(*lib, "capi20_get_manufacturer", &capi->get_manufacturer_, &missing);
-  BindOne(*lib, "capi20_get_version", &capi->get_version_, &missing);
-  BindOne(*lib, "capi20_get_serial_number", &capi->get_serial_number_, &missing);
-  BindOne(*lib, "capi20_get_profile", &capi->get_profile_, &missing);
-  BindOne(*lib, "capi20_isinstalled", &capi->is_installed_, &missing);
-  if (!missing.empty()) {
+  if (!capi->calls_.Bind(*lib, &missing)) {
     if (error != nullptr) *error = name + " has no " + missing;
     LibraryEntry entry(kCallLimitMs);
     lib.reset();
     return nullptr;
   }
-  std::string ignored;
-  BindOne(*lib, "capi20_waitformessage", &capi->wait_for_message_, &ignored);
   capi->library_ = std::move(lib);
   IgnoreSigpipeIfDefault();
   return capi;
@@ -223,7 +202,7 @@ Result CapiLibrary::Bounded(const char* what, Result failure, std::function<Resu
 void CapiLibrary::FinishLeftBehind(const std::function<void()>& undo) {
   MutexLock lock(&calls_mu_);
   if (undo) undo();
-  for (unsigned id : pending_releases_) release_(id);
+  for (unsigned id : pending_releases_) calls_.Release(id);
   pending_releases_.clear();
   --left_inside_;
   LeftBehind().fetch_sub(1);
@@ -232,8 +211,9 @@ void CapiLibrary::FinishLeftBehind(const std::function<void()>& undo) {
 bool CapiLibrary::BoundedText(const char* what, TextFn fn, unsigned controller, uint8_t* buf,
                               size_t size) {
   auto text = std::make_shared<std::array<uint8_t, 64>>();
-  if (!Bounded<bool>(what, false, [fn, controller, text] {
-        return fn(controller, text->data()) != nullptr;
+  CapiCalls calls = calls_;
+  if (!Bounded<bool>(what, false, [calls, fn, controller, text] {
+        return (calls.*fn)(controller, text->data());
       })) {
     return false;
   }
@@ -244,13 +224,15 @@ bool CapiLibrary::BoundedText(const char* what, TextFn fn, unsigned controller, 
 unsigned CapiLibrary::Register(unsigned max_logical_connections, unsigned max_b3_blocks,
                                unsigned b3_block_size, unsigned* app_id) {
   auto id = std::make_shared<unsigned>(0);
-  RegisterFn fn = register_;
-  ReleaseFn release = release_;
+  CapiCalls calls = calls_;
   unsigned rc = Bounded<unsigned>(
       "CAPI_REGISTER", kGivenUp,
-      [=] { return fn(max_logical_connections, max_b3_blocks, b3_block_size, id.get()); },
-      [id, release](unsigned late_rc) {
-        if (late_rc == 0) release(*id);
+      [=] {
+        return calls.Register(capi::kRegisterBufferSize, max_logical_connections, max_b3_blocks,
+                              b3_block_size, id.get());
+      },
+      [id, calls](unsigned late_rc) {
+        if (late_rc == 0) calls.Release(*id);
       });
   // Bounded returned after the call's thread wrote the id.
   if (rc == 0) *app_id = *id;
@@ -267,53 +249,50 @@ unsigned CapiLibrary::Release(unsigned app_id) {
   }
   LibraryEntry entry(kCallLimitMs);
   if (!entry.entered()) return kGivenUp;
-  return release_(app_id);
+  return calls_.Release(app_id);
 }
 
 unsigned CapiLibrary::PutMessage(unsigned app_id, uint8_t* message) {
   LibraryEntry entry(kCallLimitMs);
   if (!entry.entered()) return kGivenUp;
-  return put_message_(app_id, message);
+  return calls_.PutMessage(app_id, message);
 }
 
 unsigned CapiLibrary::GetMessage(unsigned app_id, uint8_t** message) {
-  return get_message_(app_id, message);
+  return calls_.GetCapiMessage(app_id, message);
 }
 
-unsigned CapiLibrary::WaitForMessage(unsigned app_id, int64_t ms) {
-  auto real = std::chrono::duration_cast<std::chrono::microseconds>(Clock::Real(ms)).count();
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(real / 1000000);
-  tv.tv_usec = static_cast<suseconds_t>(real % 1000000);
-  return wait_for_message_(app_id, &tv);
+std::unique_ptr<CapiMessageWait> CapiLibrary::MessageWait(unsigned app_id) const {
+  return calls_.MakeWait(app_id, library_);
 }
 
 bool CapiLibrary::GetManufacturer(unsigned controller, uint8_t buf[64]) {
-  return BoundedText("CAPI_GET_MANUFACTURER", get_manufacturer_, controller, buf, 64);
+  return BoundedText("CAPI_GET_MANUFACTURER", &CapiCalls::GetManufacturer, controller, buf, 64);
 }
 
 bool CapiLibrary::GetVersion(unsigned controller, uint8_t buf[16]) {
-  return BoundedText("CAPI_GET_VERSION", get_version_, controller, buf, 16);
+  return BoundedText("CAPI_GET_VERSION", &CapiCalls::GetVersion, controller, buf, 16);
 }
 
 bool CapiLibrary::GetSerialNumber(unsigned controller, uint8_t buf[8]) {
-  return BoundedText("CAPI_GET_SERIAL_NUMBER", get_serial_number_, controller, buf, 8);
+  return BoundedText("CAPI_GET_SERIAL_NUMBER", &CapiCalls::GetSerialNumber, controller, buf,
+                     8);
 }
 
 unsigned CapiLibrary::GetProfile(unsigned controller, uint8_t buf[64]) {
   auto profile = std::make_shared<std::array<uint8_t, 64>>();
   std::memcpy(profile->data(), buf, 64);
-  ProfileFn fn = get_profile_;
-  unsigned rc = Bounded<unsigned>("CAPI_GET_PROFILE", kGivenUp, [fn, controller, profile] {
-    return fn(controller, profile->data());
+  CapiCalls calls = calls_;
+  unsigned rc = Bounded<unsigned>("CAPI_GET_PROFILE", kGivenUp, [calls, controller, profile] {
+    return calls.GetProfile(controller, profile->data());
   });
   if (rc == 0) std::memcpy(buf, profile->data(), 64);
   return rc;
 }
 
 unsigned CapiLibrary::IsInstalled() {
-  InstalledFn fn = is_installed_;
-  return Bounded<unsigned>("CAPI_INSTALLED", kGivenUp, [fn] { return fn(); });
+  CapiCalls calls = calls_;
+  return Bounded<unsigned>("CAPI_INSTALLED", kGivenUp, [calls] { return calls.IsInstalled(); });
 }
 
 }  // namespace nb

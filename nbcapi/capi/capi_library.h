@@ -1,12 +1,14 @@
-// The CAPI library bound at run time: its nine entry points by name, and the
-// wait call of Linux's libcapi20 where the library has it.
+// The CAPI library bound at run time: its nine entry points by name (in the
+// platform's form, platform/capi_calls.h), and its wait call where it has one.
 //
-// The library is not thread-safe: every call except WaitForMessage and
-// GetMessage runs under one process-wide lock. Those two belong to the receive
-// thread alone and run outside the lock, so that a receive call that never
-// returns cannot keep Close from releasing the application; the thread calls
-// GetMessage only after WaitForMessage reported a message (where the library
-// has it), so it does not block inside the library.
+// The library is not thread-safe: every call except the wait (MessageWait)
+// and GetMessage runs under one process-wide lock. Those two belong to the
+// receive thread alone and run outside the lock, so that a receive call that
+// never returns cannot keep Close from releasing the application; the thread
+// calls GetMessage only after the wait reported a message (where the library
+// has a wait), so it does not block inside the library. A wait without a
+// time-out (Windows' CAPI_WAIT_FOR_SIGNAL) runs on a helper thread of its
+// own, so the receive thread still stops at once.
 //
 // A remote CAPI (libcapi20's network modules) waits without limit for a
 // server that accepted the connection and never answers. The calls made while
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "nbcapi/platform/capi_calls.h"
 #include "nbcapi/platform/dynamic_library.h"
 #include "nbcapi/platform/mutex.h"
 
@@ -40,8 +43,9 @@ class CapiLibrary : public std::enable_shared_from_this<CapiLibrary> {
   // The result of a call that was given up or never got into the library.
   static constexpr unsigned kGivenUp = 0x1009;  // "not installed"
 
-  // The library NBCAPI_CAPI_LIBRARY names (default "libcapi20.so.3"). False
-  // when the variable is set but empty: no CAPI on this machine.
+  // The library NBCAPI_CAPI_LIBRARY names (default "libcapi20.so.3", on
+  // Windows "capi2032.dll"). False when the variable is set but empty: no
+  // CAPI on this machine.
   static bool ConfiguredName(std::string* name);
 
   // Loads `name` and binds the nine entry points; null (and nothing kept
@@ -54,8 +58,8 @@ class CapiLibrary : public std::enable_shared_from_this<CapiLibrary> {
   // of this process (any binding). Any thread.
   static bool CallLeftBehind();
 
-  // CAPI_REGISTER(3072, 2, 7, 2048): the message buffer size is the
-  // library's own on Linux. Returns the CAPI result; *app_id on success.
+  // CAPI_REGISTER(3072, 2, 7, 2048) (the message buffer size is the
+  // library's own on Linux). Returns the CAPI result; *app_id on success.
   // A registration that succeeds after its caller gave up is released again.
   unsigned Register(unsigned max_logical_connections, unsigned max_b3_blocks,
                     unsigned b3_block_size, unsigned* app_id);
@@ -66,10 +70,11 @@ class CapiLibrary : public std::enable_shared_from_this<CapiLibrary> {
   unsigned PutMessage(unsigned app_id, uint8_t* message);
   // Receive thread only. *message stays valid until the next GetMessage.
   unsigned GetMessage(unsigned app_id, uint8_t** message);
-  bool HasWaitForMessage() const { return wait_for_message_ != nullptr; }
-  // Receive thread only: 0 when a message is there, 0x1104 when `ms` scaled
-  // milliseconds passed without one, another code on an error.
-  unsigned WaitForMessage(unsigned app_id, int64_t ms);
+  bool HasWaitForMessage() const { return calls_.HasWait(); }
+  // For the receive thread: its wait for the messages of `app_id` (null
+  // without a wait call). What stays inside the library after the wait is
+  // destroyed keeps the library loaded.
+  std::unique_ptr<CapiMessageWait> MessageWait(unsigned app_id) const;
   // Controller 0 is the CAPI itself. False when the library returns no text.
   bool GetManufacturer(unsigned controller, uint8_t buf[64]);
   bool GetVersion(unsigned controller, uint8_t buf[16]);
@@ -88,14 +93,7 @@ class CapiLibrary : public std::enable_shared_from_this<CapiLibrary> {
   CapiLibrary& operator=(const CapiLibrary&) = delete;
 
  private:
-  using RegisterFn = unsigned (*)(unsigned, unsigned, unsigned, unsigned*);
-  using ReleaseFn = unsigned (*)(unsigned);
-  using PutFn = unsigned (*)(unsigned, unsigned char*);
-  using GetFn = unsigned (*)(unsigned, unsigned char**);
-  using WaitFn = unsigned (*)(unsigned, struct timeval*);
-  using TextFn = unsigned char* (*)(unsigned, unsigned char*);
-  using ProfileFn = unsigned (*)(unsigned, unsigned char*);
-  using InstalledFn = unsigned (*)();
+  using TextFn = bool (CapiCalls::*)(unsigned, uint8_t*) const;
 
   CapiLibrary() = default;
 
@@ -116,16 +114,7 @@ class CapiLibrary : public std::enable_shared_from_this<CapiLibrary> {
                    size_t size);
 
   std::shared_ptr<DynamicLibrary> library_;
-  RegisterFn register_ = nullptr;
-  ReleaseFn release_ = nullptr;
-  PutFn put_message_ = nullptr;
-  GetFn get_message_ = nullptr;
-  TextFn get_manufacturer_ = nullptr;
-  TextFn get_version_ = nullptr;
-  TextFn get_serial_number_ = nullptr;
-  ProfileFn get_profile_ = nullptr;
-  InstalledFn is_installed_ = nullptr;
-  WaitFn wait_for_message_ = nullptr;
+  CapiCalls calls_;
 
   std::atomic<bool> hung_{false};
   // The calls given up and still inside, and the releases left to them.

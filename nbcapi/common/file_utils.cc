@@ -1,11 +1,11 @@
 #include "nbcapi/common/file_utils.h"
 
-#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "nbcapi/platform/file_system.h"
+#include "nbcapi/platform/folders.h"
 
 namespace nb {
 
@@ -20,8 +20,9 @@ bool CreateDirectories(const std::string& path) {
   std::string prefix;
   for (size_t i = 0; i < path.size(); ++i) {
     char c = path[i];
-    if (c == '/') {
-      if (!prefix.empty() && prefix.back() == '/') continue;  // a run of '/'
+    if (platform::IsPathSeparator(c)) {
+      // A run of separators counts as one.
+      if (!prefix.empty() && platform::IsPathSeparator(prefix.back())) continue;
       if (!prefix.empty()) platform::MakeDirectory(prefix);
     }
     prefix.push_back(c);
@@ -49,11 +50,6 @@ std::string FindIn(const std::string& directory, const std::string& name, std::s
   return {};
 }
 
-std::string AbsoluteEnv(const char* name) {
-  const char* v = std::getenv(name);
-  return (v != nullptr && v[0] == '/') ? std::string(v) : std::string();
-}
-
 }  // namespace
 
 std::string FindFile(const std::string& directory, const std::string& name) {
@@ -63,34 +59,24 @@ std::string FindFile(const std::string& directory, const std::string& name) {
 }
 
 std::string SpecialFolder(int id) {
-  std::string path;
-  std::string home = AbsoluteEnv("HOME");
-  switch (id) {
-    case kFolderPersonal:
-      path = home;
-      break;
-    case kFolderAppData:
-      path = AbsoluteEnv("XDG_CONFIG_HOME");
-      if (path.empty() && !home.empty()) path = JoinPath(home, ".config");
-      break;
-    case kFolderCommonAppData:
-      path = AbsoluteEnv("XDG_DATA_HOME");
-      if (path.empty() && !home.empty()) path = JoinPath(home, ".local/share");
-      break;
-    default:
-      return {};
+  std::string path = platform::SpecialFolderPath(id);
+  while (path.size() > 1 && platform::IsPathSeparator(path.back())) path.pop_back();
+  // Never the root of the file system ("/", "C:").
+  if (path.empty() || platform::IsPathSeparator(path.back()) ||
+      (path.size() == 2 && path[1] == ':') || path.size() > kMaxSpecialFolderPath) {
+    return {};
   }
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path.empty() || path == "/" || path.size() > kMaxSpecialFolderPath) return {};
-  CreateDirectories(path + "/");
+  CreateDirectories(path + platform::PathSeparator());
   return platform::KindOf(path) == platform::PathKind::kDirectory ? path : std::string();
 }
 
 std::string JoinPath(const std::string& directory, const std::string& name) {
   if (name.empty()) return directory;
   if (directory.empty()) return {};
-  if (directory.back() == '/' || name.front() == '/') return directory + name;
-  return directory + "/" + name;
+  if (platform::IsPathSeparator(directory.back()) || platform::IsPathSeparator(name.front())) {
+    return directory + name;
+  }
+  return directory + platform::PathSeparator() + name;
 }
 
 }  // namespace nb

@@ -1,4 +1,6 @@
-// Small file and path helpers. The separator is '/'; paths are UTF-8 bytes.
+// Small file and path helpers. Paths are UTF-8 bytes; the separator is the
+// platform's ('/' on Linux, '\\' on Windows, where '/' counts as one too):
+// "'/'" below means that separator.
 // An empty folder is an error, never the root: no helper makes a path at "/"
 // out of an empty folder. Callable from any thread.
 #pragma once
@@ -32,7 +34,7 @@ enum SpecialFolderId : int {
   kFolderPersonal = 0x05,       // documents: $HOME
   kFolderAppData = 0x1A,        // per-user settings: $XDG_CONFIG_HOME or ~/.config
   kFolderCommonAppData = 0x23,  // data: $XDG_DATA_HOME or ~/.local/share
-};
+};  // (platform/folders.h: where each is on Linux and on Windows)
 // The folder's path (no trailing '/'), created when missing; at most
 // kMaxSpecialFolderPath bytes. Empty for an unknown id, when HOME is needed
 // and not set to an absolute path, or when the path is too long. A relative

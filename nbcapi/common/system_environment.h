@@ -2,8 +2,8 @@
 // initialisation entry point and read-only afterwards (so any thread may read
 // it while it exists). The global state owns it.
 //
-// On Linux none of the Windows version flags is set; the kernel version is
-// kept for the log. The country code is the calling code of the user's
+// The Windows version flags come from the version facts (on Linux none is
+// set); the version is kept for the log. The country code is the calling code of the user's
 // telephone locale; a locale that cannot be read gives an empty text and 0.
 #pragma once
 

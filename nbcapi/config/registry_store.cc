@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "nbcapi/common/file_utils.h"
+#include "nbcapi/platform/file_system.h"
 
 namespace nb {
 namespace {
@@ -31,7 +32,8 @@ std::string DwordBytes(uint32_t value) {
 
 void CRegistryStore::SetModelName(const std::string& model) {
   base_key_ = "Software\\Kemlo\\" + model + "\\";
-  product_sub_path_ = "/" + model + "/";
+  const char separator = platform::PathSeparator();
+  product_sub_path_ = separator + model + separator;
 }
 
 std::string CRegistryStore::KeyPath(std::string_view section) const {

@@ -8,7 +8,8 @@
 // nothing is cached here. Results are the registry codes of the failed open,
 // query or write (kRegOk, kRegNotFound, kRegAccessDenied, ...).
 //
-// Texts are the library's UTF-8; they are stored as they are.
+// Texts are the library's UTF-8; they are stored as they are (on Windows the
+// registry holds them as UTF-16).
 //
 // Per-user values are opened with full access, machine-wide texts for reading,
 // machine-wide DWORDs with full access (so where the machine-wide hive may not
@@ -42,7 +43,7 @@ class CRegistryStore {
   CRegistryStore& operator=(const CRegistryStore&) = delete;
 
   // Sets the base key "Software\Kemlo\<model>\" and the product sub-path
-  // "/<model>/".
+  // "/<model>/" (with the platform's separator: "\<model>\" on Windows).
   void SetModelName(const std::string& model);
   const std::string& BaseKey() const { return base_key_; }
   const std::string& ProductSubPath() const { return product_sub_path_; }
@@ -83,12 +84,13 @@ class CRegistryStore {
   long DeleteUserTree() const;
 
   // Determines the two folders and creates them as far as they are missing:
-  // the settings folder $XDG_CONFIG_HOME (default ~/.config) + "/<model>/",
-  // else the documents folder ($HOME) + "/<model>/"; the data folder
-  // $XDG_DATA_HOME (default ~/.local/share) + "/<model>/". A folder that
-  // cannot be determined stays empty; nothing is ever put at the root.
+  // the settings folder, the per-user application data folder + "/<model>/",
+  // else the documents folder + "/<model>/"; the data folder, the all-users
+  // application data folder + "/<model>/" (platform/folders.h says where
+  // they are). A folder that cannot be determined stays empty; nothing is
+  // ever put at the root.
   void DetermineFolders();
-  // The settings folder, ending in '/'; when empty, the program folder (which
+  // The settings folder, ending in the separator; when empty, the program folder (which
   // is empty in this system): an empty result means "no folder".
   std::string SettingsFolder() const;
   // The data folder, ending in '/'; when empty, SettingsFolder().

@@ -6,8 +6,9 @@
 
 namespace nb::platform {
 
-// The folder (absolute, symbolic links resolved, no trailing '/') of the
-// binary that contains `address`; empty when it cannot be told.
+// The folder (absolute; on Linux symbolic links resolved; no trailing
+// separator) of the binary that contains `address`; empty when it cannot be
+// told.
 std::string DirectoryOfBinaryContaining(const void* address);
 
 }  // namespace nb::platform

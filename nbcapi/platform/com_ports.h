@@ -39,7 +39,8 @@ std::string ComPortDevicePath(int number);
 
 // The highest COM number (at most kComPortsCounted) whose device exists: the
 // number of ports when the numbers are dense, and in every case high enough
-// that a search of 1 to it tries every port.
+// that a search of 1 to it tries every port. (Windows: the highest number
+// among the spooler's ports named "COM<n>", EnumPortsW level 2.)
 int CountComPorts();
 
 // Every number from 1 to kComPortsCounted that stands for a device that

@@ -1,9 +1,5 @@
 #include "nbcapi/platform/dbase_index.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -115,7 +111,7 @@ uint32_t Crc32Extend(uint32_t crc, const uint8_t* data, size_t size) {
 }
 
 IndexFile::~IndexFile() {
-  if (fd_ >= 0) close(fd_);
+  CloseFile(fd_);
 }
 
 uint32_t IndexFile::PagesFor(uint32_t entries) const {
@@ -126,12 +122,14 @@ uint32_t IndexFile::PagesFor(uint32_t entries) const {
 int IndexFile::Open(const std::string& path, uint32_t table_records, bool writable,
                     std::unique_ptr<IndexFile>* out) {
   out->reset();
-  int fd = open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0 && writable && (errno == EACCES || errno == EROFS)) {
+  FileHandle fd;
+  OpenResult opened = OpenFile(path, writable ? FileAccess::kReadWrite : FileAccess::kRead,
+                               FileCreation::kExisting, &fd);
+  if (opened == OpenResult::kDenied && writable) {
     writable = false;
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    opened = OpenFile(path, FileAccess::kRead, FileCreation::kExisting, &fd);
   }
-  if (fd < 0) return errno == ENOENT ? kNoOpen : kErrOpen;
+  if (opened != OpenResult::kOpened) return opened == OpenResult::kMissing ? kNoOpen : kErrOpen;
   std::unique_ptr<IndexFile> idx(new IndexFile());
   idx->fd_ = fd;
   idx->writable_ = writable;
@@ -195,7 +193,7 @@ int IndexFile::ReadHeader(uint32_t table_records, const uint8_t* preread) {
 int IndexFile::ReadPage(uint32_t page, std::vector<uint8_t>* buf) {
   buf->resize(kIdxPageSize);
   if (!PreadAll(fd_, buf->data(), kIdxPageSize,
-                static_cast<off_t>(kIdxHeaderSize + static_cast<uint64_t>(page) * kIdxPageSize)))
+                static_cast<int64_t>(kIdxHeaderSize + static_cast<uint64_t>(page) * kIdxPageSize)))
     return kErrIndex;
   const uint8_t* p = buf->data();
   if (!PageIntact(p, key_length_)) return kErrIndex;
@@ -237,17 +235,18 @@ void IndexFile::Poison() {
 }
 
 void IndexFile::MarkDamaged(const std::string& path) {
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return;
+  FileHandle fd;
+  if (OpenFile(path, FileAccess::kReadWrite, FileCreation::kExisting, &fd) != OpenResult::kOpened)
+    return;
   uint8_t h[kIdxHeaderSize];
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && PreadAll(fd, h, sizeof h, 0) &&
+  FileIdentity st;
+  if (IdentifyFile(fd, &st) && st.regular && PreadAll(fd, h, sizeof h, 0) &&
       std::memcmp(h, kIdxMagic, sizeof kIdxMagic) == 0) {
     StoreLe16(h + kIdxOffFlags, LoadLe16(h + kIdxOffFlags) | kIdxDamaged);
     StoreLe32(h + kIdxOffHeaderCrc, Crc32(h, kIdxOffHeaderCrc));
     PwriteAll(fd, h, sizeof h, 0);
   }
-  close(fd);
+  CloseFile(fd);
 }
 
 int IndexFile::Build(const std::string& path, const TagDesc& tag, uint32_t table_records,
@@ -257,16 +256,17 @@ int IndexFile::Build(const std::string& path, const TagDesc& tag, uint32_t table
       tag.expression.size() >= kIdxExprSize || tag.filter.size() >= kIdxExprSize ||
       tag.descending || sorted.key_length < 1 || sorted.key_length > 254)
     return kErrTagInfo;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) return kErrCreate;
+  FileHandle fd;
+  if (OpenFile(path, FileAccess::kReadWrite, FileCreation::kAlways, &fd) != OpenResult::kOpened)
+    return kErrCreate;
   std::unique_ptr<IndexFile> idx(new IndexFile());
   idx->fd_ = fd;
   idx->writable_ = true;
   idx->path_ = path;
   idx->tag_ = tag;
   idx->key_length_ = sorted.key_length;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kErrCreate;
+  FileIdentity st;
+  if (!IdentifyFile(fd, &st) || !st.regular) return kErrCreate;
   int rc = idx->Rewrite(sorted, table_records);
   if (rc != kOk) return rc;
   *out = std::move(idx);
@@ -310,7 +310,7 @@ int IndexFile::Rewrite(const KeyList& sorted, uint32_t table_records) {
   }
   if (!body.empty() && !PwriteAll(fd_, body.data(), body.size(), kIdxHeaderSize))
     return kErrWrite;
-  if (!TruncateFile(fd_, static_cast<off_t>(kIdxHeaderSize + body.size()))) return kErrWrite;
+  if (!TruncateFile(fd_, static_cast<int64_t>(kIdxHeaderSize + body.size()))) return kErrWrite;
   record_count_ = table_records;
   entry_count_ = n;
   sorted_count_ = n;
@@ -396,7 +396,7 @@ int IndexFile::AppendKey(std::string_view key, uint32_t recno, uint32_t new_reco
   size_t entry_size = key_length_ + 4;
   uint32_t in_page = static_cast<uint32_t>(entry_count_ % per);
   uint32_t page = static_cast<uint32_t>(entry_count_ / per);
-  off_t page_at = static_cast<off_t>(kIdxHeaderSize + static_cast<uint64_t>(page) * kIdxPageSize);
+  int64_t page_at = static_cast<int64_t>(kIdxHeaderSize + static_cast<uint64_t>(page) * kIdxPageSize);
   uint8_t e[258];
   std::memset(e, ' ', key_length_);
   std::memcpy(e, key.data(), std::min(key.size(), key_length_));
@@ -426,7 +426,7 @@ int IndexFile::AppendKey(std::string_view key, uint32_t recno, uint32_t new_reco
     StoreLe32(head, in_page + 1);
     StoreLe32(head + kIdxPageOffCrc, crc);
     ok = PwriteAll(fd_, e, entry_size,
-                   page_at + static_cast<off_t>(kIdxPageHead + in_page * entry_size)) &&
+                   page_at + static_cast<int64_t>(kIdxPageHead + in_page * entry_size)) &&
          PwriteAll(fd_, head, sizeof head, page_at);
   }
   if (!ok) {

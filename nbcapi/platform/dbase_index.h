@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "nbcapi/platform/dbase_io.h"
+
 namespace nb::dbase {
 
 // What a tag is built from.
@@ -114,7 +116,7 @@ class IndexFile {
   void Poison();
   uint32_t PagesFor(uint32_t entries) const;
 
-  int fd_ = -1;
+  FileHandle fd_ = kNoFile;
   bool writable_ = false;
   std::string path_;
   TagDesc tag_;

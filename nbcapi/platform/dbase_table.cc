@@ -1,9 +1,5 @@
 #include "nbcapi/platform/dbase_table.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -12,6 +8,7 @@
 #include <ctime>
 
 #include "nbcapi/common/little_endian.h"
+#include "nbcapi/common/local_time.h"
 #include "nbcapi/platform/dbase_format.h"
 #include "nbcapi/platform/dbase_io.h"
 
@@ -189,32 +186,31 @@ std::unique_ptr<Table> Table::Open(Context* ctx, const std::string& name) {
   t->path_ = TablePathFor(name);
   t->mode_ = ctx->open_mode();
   t->writable_ = !ctx->read_only();
-  const char* path = t->path_.c_str();
-  int fd = open(path, (t->writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0 && (errno == EACCES || errno == EROFS) && t->mode_ == OpenMode::kShared) {
+  OpenResult opened = OpenFile(t->path_, t->writable_ ? FileAccess::kReadWrite : FileAccess::kRead,
+                               FileCreation::kExisting, &t->fd_);
+  if (opened == OpenResult::kDenied && t->writable_ && t->mode_ == OpenMode::kShared) {
     t->writable_ = false;
-    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    opened = OpenFile(t->path_, FileAccess::kRead, FileCreation::kExisting, &t->fd_);
   }
-  if (fd < 0) {
-    t->Fail(errno == ENOENT ? kNoOpen : kErrOpen);
+  if (opened != OpenResult::kOpened) {
+    t->Fail(opened == OpenResult::kMissing ? kNoOpen : kErrOpen);
     return nullptr;
   }
-  t->fd_ = fd;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  FileIdentity st;
+  if (!IdentifyFile(t->fd_, &st) || !st.regular) {
     t->Fail(kErrOpen);
     return nullptr;
   }
-  t->dev_ = st.st_dev;
-  t->ino_ = st.st_ino;
+  t->volume_ = st.volume;
+  t->file_id_ = st.file;
   LockKind kind = t->mode_ == OpenMode::kExclusive ? LockKind::kWrite : LockKind::kRead;
-  if (!TryLockByte(fd, kModeLockByte, kind)) {
+  if (!TryLockByte(t->fd_, kModeLockByte, kind)) {
     t->Fail(kErrLock);
     return nullptr;
   }
   // The columns never change; the record count read here is read again under
   // the update lock before anything relies on it.
-  int rc = t->ReadHeader(st.st_size);
+  int rc = t->ReadHeader(st.size);
   if (rc != kOk) {
     t->Fail(rc);
     return nullptr;
@@ -269,13 +265,11 @@ std::unique_ptr<Table> Table::Create(Context* ctx, const std::string& name,
     return nullptr;
   }
   size_t header_length = kHeaderSize + kFieldDescSize * fields.size() + 1;
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
+  const LocalTime today = LocalTime::Now();
   h[kOffVersion] = kVersionDbase3;
-  h[kOffDate] = static_cast<uint8_t>(tm.tm_year);
-  h[kOffDate + 1] = static_cast<uint8_t>(tm.tm_mon + 1);
-  h[kOffDate + 2] = static_cast<uint8_t>(tm.tm_mday);
+  h[kOffDate] = static_cast<uint8_t>(today.year - 1900);
+  h[kOffDate + 1] = static_cast<uint8_t>(today.month);
+  h[kOffDate + 2] = static_cast<uint8_t>(today.day);
   StoreLe32(h.data() + kOffRecordCount, 0);
   StoreLe16(h.data() + kOffHeaderLength, static_cast<uint16_t>(header_length));
   StoreLe16(h.data() + kOffRecordLength, static_cast<uint16_t>(record_length));
@@ -283,15 +277,15 @@ std::unique_ptr<Table> Table::Create(Context* ctx, const std::string& name,
   h[kOffLanguage] = kLanguageCp850;
   h[header_length - 1] = kHeaderTerminator;
   h[header_length] = kEndMark;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) {
+  FileHandle fd;
+  if (OpenFile(path, FileAccess::kReadWrite, FileCreation::kNew, &fd) != OpenResult::kOpened) {
     ctx->set_error_code(kErrCreate);
     return nullptr;
   }
   bool ok = PwriteAll(fd, h.data(), h.size(), 0);
-  close(fd);
+  CloseFile(fd);
   if (!ok) {
-    unlink(path.c_str());
+    RemoveFile(path);
     ctx->set_error_code(kErrCreate);
     return nullptr;
   }
@@ -299,7 +293,7 @@ std::unique_ptr<Table> Table::Create(Context* ctx, const std::string& name,
 }
 
 int Table::Close() {
-  if (fd_ < 0) return kOk;
+  if (fd_ == kNoFile) return kOk;
   int rc = Flush();
   index_.reset();
   selected_ = nullptr;
@@ -307,8 +301,8 @@ int Table::Close() {
   cache_count_ = 0;
   cache_.clear();
   cache_.shrink_to_fit();
-  if (close(fd_) != 0 && rc == kOk) rc = kErrClose;
-  fd_ = -1;
+  if (!CloseFile(fd_) && rc == kOk) rc = kErrClose;
+  fd_ = kNoFile;
   return rc == kOk ? kOk : Fail(rc);
 }
 
@@ -329,22 +323,25 @@ void Table::UnlockUpdate() { UnlockByte(fd_, kUpdateLockByte); }
 
 int Table::ReopenFile() {
   // Another handle packed the table: the name now belongs to a new file.
-  int fd = open(path_.c_str(), (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return kErrOpen;
-  struct stat st;
+  FileHandle fd;
+  if (OpenFile(path_, writable_ ? FileAccess::kReadWrite : FileAccess::kRead,
+               FileCreation::kExisting, &fd) != OpenResult::kOpened) {
+    return kErrOpen;
+  }
+  FileIdentity st;
   LockKind kind = mode_ == OpenMode::kExclusive ? LockKind::kWrite : LockKind::kRead;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TryLockByte(fd, kModeLockByte, kind) ||
+  if (!IdentifyFile(fd, &st) || !st.regular || !TryLockByte(fd, kModeLockByte, kind) ||
       !LockByte(fd, kUpdateLockByte, writable_ ? LockKind::kWrite : LockKind::kRead)) {
-    close(fd);
+    CloseFile(fd);
     return kErrLock;
   }
   // The new file must have the same columns: the handed-out fields point
   // into this table's layout.
   std::vector<std::unique_ptr<Field>> old_fields = std::move(fields_);
   std::vector<uint8_t> old_record = record_;
-  int old_fd = fd_;
+  FileHandle old_fd = fd_;
   fd_ = fd;
-  int rc = ReadHeader(st.st_size);
+  int rc = ReadHeader(st.size);
   bool same = rc == kOk && fields_.size() == old_fields.size() &&
               record_.size() == old_record.size();
   for (size_t i = 0; same && i < fields_.size(); ++i) {
@@ -356,14 +353,14 @@ int Table::ReopenFile() {
     fd_ = old_fd;
     fields_ = std::move(old_fields);
     record_ = std::move(old_record);
-    close(fd);
+    CloseFile(fd);
     return kErrData;
   }
   fields_ = std::move(old_fields);  // keep the handed-out objects
   record_ = std::move(old_record);
-  close(old_fd);
-  dev_ = st.st_dev;
-  ino_ = st.st_ino;
+  CloseFile(old_fd);
+  volume_ = st.volume;
+  file_id_ = st.file;
   recno_ = 0;
   order_valid_ = false;
   cache_count_ = 0;
@@ -372,14 +369,14 @@ int Table::ReopenFile() {
 }
 
 int Table::SyncWithFile() {
-  struct stat st;
-  if (stat(path_.c_str(), &st) != 0) return kOk;  // removed: keep what we have
-  if (st.st_dev == dev_ && st.st_ino == ino_) {
+  FileIdentity st;
+  if (!IdentifyPath(path_, &st)) return kOk;  // removed: keep what we have
+  if (st.volume == volume_ && st.file == file_id_) {
     // Re-read the record count that other handles may have changed.
     uint8_t c[4];
     if (!PreadAll(fd_, c, sizeof c, kOffRecordCount)) return kErrRead;
     uint32_t count = LoadLe32(c);
-    int64_t size = st.st_size;
+    int64_t size = st.size;
     if (size < static_cast<int64_t>(header_length_)) return kErrData;
     uint64_t fit = (static_cast<uint64_t>(size) - header_length_) / record_.size();
     count_ = count > fit ? static_cast<uint32_t>(fit) : count;
@@ -390,7 +387,7 @@ int Table::SyncWithFile() {
 
 bool Table::ReadRecord(uint32_t recno, uint8_t* buf) {
   return PreadAll(fd_, buf, record_.size(),
-                  static_cast<off_t>(header_length_ + static_cast<uint64_t>(recno - 1) *
+                  static_cast<int64_t>(header_length_ + static_cast<uint64_t>(recno - 1) *
                                                           record_.size()));
 }
 
@@ -404,18 +401,16 @@ int Table::LoadRecord(uint32_t recno) {
 
 int Table::WriteCountHeader(uint32_t count) {
   uint8_t h[7];
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  h[0] = static_cast<uint8_t>(tm.tm_year);
-  h[1] = static_cast<uint8_t>(tm.tm_mon + 1);
-  h[2] = static_cast<uint8_t>(tm.tm_mday);
+  const LocalTime today = LocalTime::Now();
+  h[0] = static_cast<uint8_t>(today.year - 1900);
+  h[1] = static_cast<uint8_t>(today.month);
+  h[2] = static_cast<uint8_t>(today.day);
   StoreLe32(h + 3, count);
   return PwriteAll(fd_, h, sizeof h, kOffDate) ? kOk : kErrWrite;
 }
 
 long Table::RecCount() {
-  if (fd_ < 0) return Fail(kErrParam);
+  if (fd_ == kNoFile) return Fail(kErrParam);
   int rc = LockUpdate(false);
   if (rc == kOk) {
     rc = SyncWithFile();
@@ -438,7 +433,7 @@ int Table::CollectKeys(const Field* key, KeyList* keys) {
     size_t n = std::min<size_t>(per_chunk, count_ - first + 1);
     buf.resize(n * rl);
     if (!PreadAll(fd_, buf.data(), buf.size(),
-                  static_cast<off_t>(header_length_ + static_cast<uint64_t>(first - 1) * rl)))
+                  static_cast<int64_t>(header_length_ + static_cast<uint64_t>(first - 1) * rl)))
       return kErrRead;
     for (size_t i = 0; i < n; ++i) {
       const char* k = reinterpret_cast<const char*>(buf.data() + i * rl + key->offset_);
@@ -458,7 +453,7 @@ void Table::MarkStaleIndex() {
 }
 
 Index* Table::OpenIndex() {
-  if (fd_ < 0) {
+  if (fd_ == kNoFile) {
     Fail(kErrParam);
     return nullptr;
   }
@@ -491,7 +486,7 @@ Index* Table::OpenIndex() {
 }
 
 Index* Table::CreateIndex(const std::vector<TagDesc>& tags) {
-  if (fd_ < 0 || !writable_) {
+  if (fd_ == kNoFile || !writable_) {
     Fail(kErrParam);
     return nullptr;
   }
@@ -617,7 +612,7 @@ int Table::StepOrder(size_t from) {
 }
 
 int Table::Top() {
-  if (fd_ < 0) return Fail(kErrParam);
+  if (fd_ == kNoFile) return Fail(kErrParam);
   int rc = Flush();
   if (rc != kOk) return rc;
   appending_ = false;
@@ -635,7 +630,7 @@ int Table::Top() {
 }
 
 int Table::Skip() {
-  if (fd_ < 0) return Fail(kErrParam);
+  if (fd_ == kNoFile) return Fail(kErrParam);
   if (recno_ == 0) return Top();
   int rc = Flush();
   if (rc != kOk) return rc;
@@ -664,7 +659,7 @@ int Table::Skip() {
 }
 
 int Table::Go(uint32_t recno) {
-  if (fd_ < 0) return Fail(kErrParam);
+  if (fd_ == kNoFile) return Fail(kErrParam);
   int rc = Flush();
   if (rc != kOk) return rc;
   if (recno < 1) return kEntry;
@@ -675,7 +670,7 @@ int Table::Go(uint32_t recno) {
 }
 
 int Table::Seek(std::string_view key) {
-  if (fd_ < 0 || !selected_) return Fail(kErrParam);
+  if (fd_ == kNoFile || !selected_) return Fail(kErrParam);
   int rc = Flush();
   if (rc != kOk) return rc;
   rc = LoadOrder();
@@ -697,7 +692,7 @@ int Table::Seek(std::string_view key) {
 }
 
 int Table::AppendStart() {
-  if (fd_ < 0) return Fail(kErrParam);
+  if (fd_ == kNoFile) return Fail(kErrParam);
   int rc = Flush();
   if (rc != kOk) return rc;
   std::fill(record_.begin(), record_.end(), ' ');
@@ -708,7 +703,7 @@ int Table::AppendStart() {
 }
 
 int Table::Append() {
-  if (fd_ < 0 || !appending_) return Fail(kErrParam);
+  if (fd_ == kNoFile || !appending_) return Fail(kErrParam);
   if (!writable_) return Fail(kErrWrite);
   int rc = LockUpdate(true);
   if (rc != kOk) return Fail(rc);
@@ -762,7 +757,7 @@ int Table::Append() {
   std::vector<uint8_t> out(record_.size() + 1);
   std::memcpy(out.data(), record_.data(), record_.size());
   out.back() = kEndMark;
-  off_t at = static_cast<off_t>(header_length_ + static_cast<uint64_t>(count_) * record_.size());
+  int64_t at = static_cast<int64_t>(header_length_ + static_cast<uint64_t>(count_) * record_.size());
   if (!PwriteAll(fd_, out.data(), out.size(), at) || WriteCountHeader(recno) != kOk) {
     UnlockUpdate();
     return Fail(kErrWrite);
@@ -799,7 +794,7 @@ int Table::Append() {
 }
 
 int Table::Flush() {
-  if (fd_ < 0 || !changed_ || appending_ || recno_ < 1 || recno_ > count_) {
+  if (fd_ == kNoFile || !changed_ || appending_ || recno_ < 1 || recno_ > count_) {
     changed_ = false;
     return kOk;
   }
@@ -808,7 +803,7 @@ int Table::Flush() {
 }
 
 int Table::Write(uint32_t recno) {
-  if (fd_ < 0) return Fail(kErrParam);
+  if (fd_ == kNoFile) return Fail(kErrParam);
   cache_count_ = 0;
   if (!writable_) return Fail(kErrWrite);
   int rc = LockUpdate(true);
@@ -835,7 +830,7 @@ int Table::Write(uint32_t recno) {
                     nk.size());
         SortKeys(&keys);
         if (!PwriteAll(fd_, record_.data(), record_.size(),
-                       static_cast<off_t>(header_length_ +
+                       static_cast<int64_t>(header_length_ +
                                           static_cast<uint64_t>(recno - 1) * record_.size()))) {
           rc = kErrWrite;
         } else if (IndexFile::Build(index_->path_, index_->tag_.desc_, count_, keys,
@@ -851,7 +846,7 @@ int Table::Write(uint32_t recno) {
     }
   }
   if (rc == kOk && !PwriteAll(fd_, record_.data(), record_.size(),
-                              static_cast<off_t>(header_length_ + static_cast<uint64_t>(recno - 1) *
+                              static_cast<int64_t>(header_length_ + static_cast<uint64_t>(recno - 1) *
                                                                       record_.size())))
     rc = kErrWrite;
   if (rc == kOk && !index_ && old != record_) MarkStaleIndex();
@@ -863,15 +858,15 @@ int Table::Write(uint32_t recno) {
 bool Table::Deleted() const { return !record_.empty() && record_[0] == kDeletedFlag; }
 
 int Table::WriteFlag(uint8_t flag) {
-  if (fd_ < 0 || appending_ || recno_ < 1 || recno_ > count_) return Fail(kErrParam);
+  if (fd_ == kNoFile || appending_ || recno_ < 1 || recno_ > count_) return Fail(kErrParam);
   record_[0] = flag;
   int rc = LockUpdate(true);
   if (rc != kOk) return Fail(rc);
-  struct stat st;
-  if (stat(path_.c_str(), &st) == 0 && (st.st_ino != ino_ || st.st_dev != dev_)) {
+  FileIdentity st;
+  if (IdentifyPath(path_, &st) && (st.file != file_id_ || st.volume != volume_)) {
     rc = kEntry;  // the table was packed meanwhile: the number means another record
   } else if (!PwriteAll(fd_, &flag, 1,
-                        static_cast<off_t>(header_length_ +
+                        static_cast<int64_t>(header_length_ +
                                            static_cast<uint64_t>(recno_ - 1) * record_.size()))) {
     rc = kErrWrite;
   } else if (recno_ <= cache_count_) {
@@ -885,7 +880,7 @@ int Table::Delete() { return WriteFlag(kDeletedFlag); }
 int Table::Recall() { return WriteFlag(kLiveFlag); }
 
 int Table::Pack() {
-  if (fd_ < 0) return Fail(kErrParam);
+  if (fd_ == kNoFile) return Fail(kErrParam);
   cache_count_ = 0;
   if (!writable_) return Fail(kErrWrite);
   int rc = Flush();
@@ -925,46 +920,59 @@ int Table::Pack() {
   data.resize(kept * rl);
   data.push_back(kEndMark);
   StoreLe32(head.data() + kOffRecordCount, static_cast<uint32_t>(kept));
-  std::string tmp = path_ + ".XXXXXX";
-  int nfd = mkostemp(tmp.data(), O_CLOEXEC);
-  if (nfd < 0) {
+  std::string tmp;
+  FileHandle nfd = CreateUniqueFile(path_ + ".", &tmp);
+  if (nfd == kNoFile) {
     UnlockUpdate();
     return Fail(kErrCreate);
   }
-  struct stat st;
-  if (fstat(fd_, &st) == 0) fchmod(nfd, st.st_mode & 07777);
+  CopyPermissions(fd_, nfd);
   LockKind kind = mode_ == OpenMode::kExclusive ? LockKind::kWrite : LockKind::kRead;
   bool ok = PwriteAll(nfd, head.data(), head.size(), 0) &&
-            PwriteAll(nfd, data.data(), data.size(), static_cast<off_t>(head.size())) &&
+            PwriteAll(nfd, data.data(), data.size(), static_cast<int64_t>(head.size())) &&
             TryLockByte(nfd, kModeLockByte, kind) &&
             LockByte(nfd, kUpdateLockByte, LockKind::kWrite);
   if (!ok) {
-    close(nfd);
-    unlink(tmp.c_str());
+    CloseFile(nfd);
+    RemoveFile(tmp);
     UnlockUpdate();
     return Fail(kErrWrite);
   }
-  if (!RenameFile(tmp.c_str(), path_.c_str())) {
-    close(nfd);
-    unlink(tmp.c_str());
+  // Locked before the rename, so that no other handle sees the new table
+  // unlocked; where the rename gives a new handle, locked again.
+  if (!RenameOpenFile(&nfd, tmp, path_) || !TryLockByte(nfd, kModeLockByte, kind) ||
+      !LockByte(nfd, kUpdateLockByte, LockKind::kWrite)) {
+    CloseFile(nfd);
+    RemoveFile(tmp);
     UnlockUpdate();
     return Fail(kErrRename);
   }
   // The new file is in place and locked; the old one goes with its locks.
-  close(fd_);
+  CloseFile(fd_);
   fd_ = nfd;
-  fstat(fd_, &st);
-  dev_ = st.st_dev;
-  ino_ = st.st_ino;
+  FileIdentity st;
+  if (IdentifyFile(fd_, &st)) {
+    volume_ = st.volume;
+    file_id_ = st.file;
+  }
   count_ = static_cast<uint32_t>(kept);
+  // Where the rename needed a new handle, another handle may have appended
+  // to the new table before it was locked again: then the keys come from
+  // the file, not from what was packed.
+  bool grew = SyncWithFile() == kOk && count_ != kept;
   if (index_) {
     const Field* key = index_->key_field_;
     KeyList keys;
     keys.key_length = key->Width();
-    for (size_t i = 0; i < kept; ++i) {
-      keys.Add(std::string_view(reinterpret_cast<const char*>(data.data()) + i * rl + key->offset_,
-                                key->Width()),
-               static_cast<uint32_t>(i + 1));
+    if (grew) {
+      if (CollectKeys(key, &keys) != kOk) keys = KeyList();
+    } else {
+      for (size_t i = 0; i < kept; ++i) {
+        keys.Add(
+            std::string_view(reinterpret_cast<const char*>(data.data()) + i * rl + key->offset_,
+                             key->Width()),
+            static_cast<uint32_t>(i + 1));
+      }
     }
     SortKeys(&keys);
     if (IndexFile::Build(index_->path_, index_->tag_.desc_, count_, keys, &index_->file_) != kOk)

@@ -22,7 +22,7 @@
 //   f4ptr / f4len / f4decimals / f4long / f4int Field::Ptr / Width / Decimals / Long / Int
 //
 // Opens are shared or exclusive by the context's open mode, held with
-// advisory locks per open file description: a process may hold one table
+// locks per handle (advisory on Linux, LockFileEx on Windows): a process may hold one table
 // twice (two handles, each with its own cursor); an exclusive open fails while
 // any other handle has the table, and a shared one while an exclusive one
 // does. Every change takes the table's update lock, so appends of two
@@ -40,8 +40,6 @@
 // Threads: one thread at a time per Table and per Context (callers lock).
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +48,7 @@
 
 #include "nbcapi/platform/dbase_codes.h"
 #include "nbcapi/platform/dbase_index.h"
+#include "nbcapi/platform/dbase_io.h"
 
 namespace nb::dbase {
 
@@ -242,11 +241,12 @@ class Table {
 
   Context* ctx_ = nullptr;
   std::string path_;
-  int fd_ = -1;
+  FileHandle fd_ = kNoFile;
   bool writable_ = false;
   OpenMode mode_ = OpenMode::kShared;
-  dev_t dev_ = 0;
-  ino_t ino_ = 0;
+  // Which file fd_ is, to tell when another handle's pack replaced it.
+  uint64_t volume_ = 0;
+  uint64_t file_id_ = 0;
   size_t header_length_ = 0;
   uint8_t version_ = 0;
   uint8_t language_ = 0;

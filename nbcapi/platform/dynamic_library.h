@@ -1,6 +1,7 @@
-// A shared library loaded at run time (dlopen), unloaded when the last owner
-// lets go: a thread that may still be inside the library keeps a reference,
-// so the code it runs is never unmapped under it.
+// A shared library loaded at run time (dlopen on Linux, LoadLibraryW on
+// Windows), unloaded when the last owner lets go: a thread that may still be
+// inside the library keeps a reference, so the code it runs is never unmapped
+// under it.
 #pragma once
 
 #include <memory>

@@ -10,8 +10,8 @@
 // All functions may be called from any thread.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,19 +27,26 @@ inline constexpr size_t kMaxWholeFile = 64u << 20;
 // fills the memory: the paths come from settings and from the user.
 int ReadWholeFile(const std::string& path, std::string* out);
 
+// Permission bits of a new file, as on Linux (0600, 0644). Windows files take
+// their folder's permissions and ignore them.
+using FileMode = uint32_t;
+
 // The permissions of the file replaced, or for a new file 0666 less the umask.
-inline constexpr mode_t kKeepFileMode = static_cast<mode_t>(-1);
+inline constexpr FileMode kKeepFileMode = static_cast<FileMode>(-1);
 // The permissions of the file replaced, or for a new file 0600: what the
 // library creates for the user (settings, tables, LCR files, music on hold)
 // is readable by the user only, while a file the user has opened to others
 // stays so.
-inline constexpr mode_t kKeepModeElsePrivate = static_cast<mode_t>(-2);
+inline constexpr FileMode kKeepModeElsePrivate = static_cast<FileMode>(-2);
 
 // Writes `data` into a new temporary file in the folder of `path` with the
 // permissions `mode` (or kKeepFileMode), then renames it over `path`. Returns 0 or the errno of
 // the first failed step; on failure `path` is untouched and the temporary file
 // is removed. No fsync: this survives a crashed process, not a power loss.
-int ReplaceFileAtomically(const std::string& path, std::string_view data, mode_t mode);
+//
+// On Windows the rename is ReplaceFileW (MoveFileExW for a new file), so the
+// file may be replaced while another handle of ours reads it.
+int ReplaceFileAtomically(const std::string& path, std::string_view data, FileMode mode);
 
 // True when something exists at `path` (a directory counts).
 bool PathExists(const std::string& path);
@@ -49,16 +56,17 @@ bool PathExists(const std::string& path);
 bool IsWritablePath(const std::string& path);
 
 // Creates `dir` and its missing parents with `mode`. Returns 0 or the errno.
-int MakeDirectories(const std::string& dir, mode_t mode);
+int MakeDirectories(const std::string& dir, FileMode mode);
 
-// The folder part of a path ("." when it has none).
+// The folder part of a path ("." when it has none); on Windows both '\\' and
+// '/' separate.
 std::string DirName(const std::string& path);
 
-// An exclusive advisory lock (flock) on a lock file, held for the lifetime of
-// the object. The lock file is created when missing.
+// An exclusive lock on a lock file (flock on Linux, LockFileEx on Windows),
+// held for the lifetime of the object. The lock file is created when missing.
 class FileLock {
  public:
-  explicit FileLock(const std::string& lock_path, mode_t mode = 0600);
+  explicit FileLock(const std::string& lock_path, FileMode mode = 0600);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
@@ -66,7 +74,7 @@ class FileLock {
   int error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  intptr_t handle_ = -1;  // the system's handle; -1 for none
   int error_ = 0;
 };
 
@@ -81,5 +89,13 @@ void DenyWritesForTesting(const std::string& path);
 // Test seam: ReadWholeFile fails with EACCES for `path` and everything below
 // it, as for a file the user may not read. Empty clears.
 void DenyReadsForTesting(const std::string& path);
+
+namespace file_io_internal {
+// The seams above, as the twins pass them (file_io.cc). InjectFault: the
+// fault point every mutating call passes; true: fail this call.
+bool InjectFault();
+bool WritesDenied(const std::string& path);
+bool ReadsDenied(const std::string& path);
+}  // namespace file_io_internal
 
 }  // namespace nb

@@ -1,6 +1,8 @@
 // The file-system calls of the common services: stat, mkdir, directory
-// listing and an open that creates without truncating. Paths are the
-// platform's own bytes (UTF-8); the separator is '/'.
+// listing, an open that creates without truncating, the system's text for an
+// error. Paths are UTF-8 (on Windows made UTF-16 at every call); the
+// separator is PathSeparator(): '/' on Linux, '\' on Windows (where '/' is
+// accepted too).
 #pragma once
 
 #include <cstdint>
@@ -10,8 +12,18 @@
 
 namespace nb::platform {
 
+// The separator of path components that the library writes.
+char PathSeparator();
+// True for a character that separates path components here.
+bool IsPathSeparator(char c);
+
+// The system's own text (UTF-8, in the user's language where the system has
+// one) for an errno value such as the file calls report.
+std::string SystemErrorText(int error);
+
 // Opens `path` for writing, creating it when it is missing and keeping its
-// contents when it exists; positioned at offset 0. A new file is readable by
+// contents when it exists; positioned at offset 0, binary (no line-end
+// translation). A new file is readable by
 // the user only (0600): the debug log holds telephone numbers.
 // Returns the stream (the caller closes it with fclose), or null with the errno
 // in `*error`. The descriptor is close-on-exec. A FIFO without a reader fails
@@ -26,7 +38,7 @@ PathKind KindOf(const std::string& path);
 // included. An empty path has none.
 bool EntryExists(const std::string& path);
 
-// The device and inode of the directory `path` (links followed), to tell
+// The device and inode (volume and file index) of the directory `path` (links followed), to tell
 // whether a walk has been there before. False when it is no directory.
 bool DirectoryIdentity(const std::string& path, unsigned long long* device,
                        unsigned long long* inode);

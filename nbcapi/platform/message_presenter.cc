@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "nbcapi/platform/clock.h"
+#include "nbcapi/platform/message_box.h"
 #include "nbcapi/platform/mutex.h"
 
 namespace nb {
@@ -91,13 +93,24 @@ void Report(const std::string& line) {
   if (sink == nullptr || !sink(line)) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+// Without a hook: the system's own message box where it has one (Windows)
+// and no scripted answer is asked for, else the console.
+int ShowWithoutHook(const std::string& caption, const std::string& text, unsigned flags) {
+  if (std::getenv("NBCAPI_ANSWER") == nullptr) {
+    if (std::optional<int> answer = platform::ShowSystemMessageBox(caption, text, flags)) {
+      return *answer;
+    }
+  }
+  return ShowOnConsole(caption, text, flags);
+}
+
 int Present(const std::string& caption, const std::string& text, unsigned flags) {
   std::shared_ptr<const MessageHook> hook;
   {
     MutexLock lock(&g_mu);
     hook = g_hook;
   }
-  return hook ? (*hook)(caption, text, flags) : ShowOnConsole(caption, text, flags);
+  return hook ? (*hook)(caption, text, flags) : ShowWithoutHook(caption, text, flags);
 }
 
 void Forget(const std::shared_ptr<RelayedMessage>& message) REQUIRES(g_relay_mu) {

@@ -1,8 +1,10 @@
 // The one way the library shows a message box to the user.
 //
 // In the JVM the JNI layer installs a hook (at load) that calls the Java
-// method NbCapi.showMessage(caption, text, flags). Without a hook the message
-// goes to standard error and the debug log, and a question (MB_YESNO) takes its
+// method NbCapi.showMessage(caption, text, flags). Without a hook, where the
+// system has a message box of its own (Windows: MessageBoxW, message_box.h)
+// and NBCAPI_ANSWER is not set, the message is that box; otherwise it goes to
+// standard error and the debug log, and a question (MB_YESNO) takes its
 // answer from the environment variable NBCAPI_ANSWER: "yes" or "no", or a
 // comma-separated sequence used one answer per question, the last repeating
 // (default and unknown words: no).

@@ -1,5 +1,19 @@
-// The registry: two hive files in the REGEDIT4 text form (hive_format.h), one
-// per root, with the operations of the Windows registry and its result codes.
+// The registry, with the operations of the Windows registry and its result
+// codes.
+//
+// Windows (registry_hive_windows.cc): the system's registry itself,
+// HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, through the wide-character calls;
+// names and texts are UTF-8 here and UTF-16 there, so a text with umlauts
+// reads back as it was written, and the sizes reported are those of the UTF-8
+// form. Enumeration follows the system's order. A 32-bit library's
+// HKEY_LOCAL_MACHINE\Software is the system's 32-bit view (Wow6432Node on
+// 64-bit Windows), for its reads and writes alike, so it reads what it wrote
+// and what a 32-bit configurator wrote before; a 64-bit library sees the
+// 64-bit view. (HKEY_CURRENT_USER\Software is one view for both.) There are no
+// files: HivePath is empty, batches group nothing, the reporter is not used.
+//
+// Linux (registry_hive_linux.cc): two hive files in the REGEDIT4 text form
+// (hive_format.h), one per root.
 //
 // Files: the per-user hive is NBCAPI_USER_HIVE, else
 // $XDG_CONFIG_HOME/Kemlo/registry.reg (XDG_CONFIG_HOME defaults to ~/.config;

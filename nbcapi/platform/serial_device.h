@@ -14,6 +14,7 @@
 #include "nbcapi/platform/clock.h"
 #include "nbcapi/platform/mutex.h"
 #include "nbcapi/platform/stop_signal.h"
+#include "nbcapi/platform/wait_handle.h"
 
 namespace nb {
 
@@ -44,18 +45,19 @@ enum class SerialIo {
 
 class SerialDevice {
  public:
-  // Opens `path` read-write with O_NOCTTY, takes an exclusive advisory lock
-  // (a second opener gets kSerialCannotOpen), applies `settings` (raw 8N1,
-  // DTR raised and, without RTS/CTS, RTS lowered where the device has modem
-  // lines) and
-  // drops stale input. On failure returns null and stores the result in
-  // *result; errno tells the cause.
+  // Opens `path` read-write and not shared (Linux: O_NOCTTY and an exclusive
+  // advisory lock; Windows: CreateFileW with share mode 0, overlapped; a
+  // second opener gets kSerialCannotOpen), applies `settings` (raw 8N1, DTR
+  // raised and, without RTS/CTS, RTS lowered where the device has modem
+  // lines) and drops stale input. On failure returns null and stores the
+  // result in *result; errno tells the cause.
   static std::unique_ptr<SerialDevice> Open(const std::string& path,
                                             const SerialLineSettings& settings,
                                             SerialOpenResult* result);
 
-  // An anonymous pipe (O_CLOEXEC): Read takes the bytes that Feed puts in.
-  // Null when the pipe cannot be made.
+  // A pipe of this process alone (Linux: pipe2 with O_CLOEXEC; Windows: an
+  // overlapped pipe under a unique name, one instance, local clients only):
+  // Read takes the bytes that Feed puts in. Null when the pipe cannot be made.
   static std::unique_ptr<SerialDevice> OpenPipe();
 
   // True when something exists at `path` (the device of a COM number).
@@ -98,13 +100,14 @@ class SerialDevice {
   // Pipe only: closes the write end; Read then reports kLost once drained.
   void CloseFeed();
 
-  // Every call that fails leaves the cause in errno.
+  // Every call that fails leaves the cause in errno (on Windows translated
+  // from the system's error code).
 
  private:
   SerialDevice() = default;
-  // The reader is the only thread that changes fd_, so it may look at it
+  // The reader is the only thread that changes line_, so it may look at it
   // without the lock.
-  int ReaderFd() NO_THREAD_SAFETY_ANALYSIS { return fd_; }
+  WaitHandle ReaderLine() NO_THREAD_SAFETY_ANALYSIS { return line_; }
 
   std::string path_;
   SerialLineSettings settings_;
@@ -113,10 +116,10 @@ class SerialDevice {
   // The line itself; swapped only by Reopen on the reader thread, while the
   // writer is kept out.
   Mutex mu_;
-  int fd_ GUARDED_BY(mu_) = -1;
+  WaitHandle line_ GUARDED_BY(mu_) = kNoWaitHandle;
 
   Mutex feed_mu_;
-  int feed_fd_ GUARDED_BY(feed_mu_) = -1;
+  WaitHandle feed_ GUARDED_BY(feed_mu_) = kNoWaitHandle;
 };
 
 }  // namespace nb

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -206,7 +206,7 @@ TEST(ChargeListTest, DurationTexts) {
 TEST(ChargeListTest, UnopenableTableGivesTheFailureResults) {
   // A folder where the table should be: it cannot be opened or created.
   std::string path = TestDir() + "/dir.dbf";
-  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(path)));
   CChargeList charges;
   EXPECT_FALSE(charges.Open(path));
   CChargeRecord r;

@@ -123,6 +123,9 @@ TEST(CallTimeTest, StoredDatesReadBackWithTheirRules) {
   }
 }
 
+// TZ and the zoneinfo files are how Linux names a zone; Windows takes its
+// zone from the system's settings.
+#ifndef _WIN32
 TEST(CallTimeTest, TimesInADaylightSavingGapMoveAsTheSystemMovesThem) {
   if (access("/usr/share/zoneinfo/Europe/Berlin", R_OK) != 0) GTEST_SKIP() << "no tzdata";
   // Central Europe, 2004: clocks went from 02:00 to 03:00 on 28 March and
@@ -152,6 +155,7 @@ TEST(CallTimeTest, TimesInADaylightSavingGapMoveAsTheSystemMovesThem) {
   }
   tzset();
 }
+#endif  // _WIN32
 
 TEST(CallTimeTest, ConnectionDatesTakeThePartsAsTheyAre) {
   LocalTime t{1999, 9, 9, 9, 9, 9};

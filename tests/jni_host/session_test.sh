@@ -74,6 +74,7 @@ coproc HOST { run_host 2>"$NBCAPI_WORLD/host.err"; }
 host_pid=$HOST_PID
 host_passed=0 host_failed=0
 while IFS= read -r line <&"${HOST[0]}"; do
+  line=${line%$'\r'}  # a Windows console ends its lines in CR LF
   case "$line" in *" passed, "*" failed") ;; *) echo "$line" ;; esac
   case "$line" in
     "step check-records")

@@ -1,8 +1,10 @@
 #include "nbcapi/platform/dbase_table.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <fstream>
@@ -281,6 +283,9 @@ TEST_F(DbaseTableTest, HandlesHaveCursorsOfTheirOwnAndFollowAnotherHandlesPack) 
                                {"k2", 2}, {"k3", 3}, {"k4", 4}, {"k5", 5}}));
 }
 
+// With fork; on Windows the same with a second process of this program
+// (dbase_lock_windows_test.cc).
+#ifndef _WIN32
 TEST_F(DbaseTableTest, TwoProcessesAppendingAtOnceLoseNothing) {
   MakeTable();
   constexpr int kEach = 300;
@@ -312,6 +317,7 @@ TEST_F(DbaseTableTest, TwoProcessesAppendingAtOnceLoseNothing) {
   EXPECT_EQ(std::count_if(all.begin(), all.end(), [](auto& p) { return p.first == "child"; }),
             kEach);
 }
+#endif  // _WIN32
 
 TEST_F(DbaseTableTest, InvalidIndexesAreDetected) {
   struct Case {

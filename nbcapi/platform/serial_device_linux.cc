@@ -166,7 +166,7 @@ std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path,
   dev->path_ = path;
   dev->settings_ = settings;
   MutexLock lock(&dev->mu_);
-  dev->fd_ = fd;
+  dev->line_ = fd;
   return dev;
 }
 
@@ -177,10 +177,10 @@ std::unique_ptr<SerialDevice> SerialDevice::OpenPipe() {
   dev->is_pipe_ = true;
   {
     MutexLock lock(&dev->mu_);
-    dev->fd_ = fds[0];
+    dev->line_ = fds[0];
   }
   MutexLock lock(&dev->feed_mu_);
-  dev->feed_fd_ = fds[1];
+  dev->feed_ = fds[1];
   return dev;
 }
 
@@ -206,17 +206,17 @@ std::string SerialDevice::AccessGroup(const std::string& path) {
 SerialDevice::~SerialDevice() {
   CloseFeed();
   MutexLock lock(&mu_);
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  if (line_ >= 0) close(line_);
+  line_ = -1;
 }
 
 SerialIo SerialDevice::Read(uint8_t* buf, size_t capacity, size_t* got, const StopSignal& stop,
                             const Deadline& deadline) {
   *got = 0;
-  int fd = ReaderFd();
+  int fd = ReaderLine();
   if (fd < 0) return SerialIo::kLost;
   while (true) {
-    pollfd p[2] = {{stop.fd(), POLLIN, 0}, {fd, POLLIN, 0}};
+    pollfd p[2] = {{stop.handle(), POLLIN, 0}, {fd, POLLIN, 0}};
     int n = PollUntil(p, 2, deadline);
     if (n < 0) return SerialIo::kError;
     if (p[0].revents != 0) return SerialIo::kStopped;
@@ -258,12 +258,12 @@ SerialIo SerialDevice::Write(const uint8_t* data, size_t length, size_t* written
     return SerialIo::kError;
   }
   MutexLock lock(&mu_);
-  if (fd_ < 0) {
+  if (line_ < 0) {
     errno = EIO;
     return SerialIo::kLost;
   }
   while (*written < length) {
-    ssize_t w = write(fd_, data + *written, length - *written);
+    ssize_t w = write(line_, data + *written, length - *written);
     if (w > 0) {
       *written += static_cast<size_t>(w);
       continue;
@@ -274,7 +274,7 @@ SerialIo SerialDevice::Write(const uint8_t* data, size_t length, size_t* written
                                                                   : SerialIo::kError;
     }
     // No room: the driver's buffer is full, or the other side sent XOFF.
-    pollfd p[2] = {{stop.fd(), POLLIN, 0}, {fd_, POLLOUT, 0}};
+    pollfd p[2] = {{stop.handle(), POLLIN, 0}, {line_, POLLOUT, 0}};
     int n = PollUntil(p, 2, deadline);
     if (n < 0) return SerialIo::kError;
     if (p[0].revents != 0) return SerialIo::kStopped;
@@ -299,28 +299,28 @@ SerialOpenResult SerialDevice::Reopen() {
   // The dead descriptor goes first: its lock would refuse the new open of
   // the same device. The writer stays out until the new one is in place.
   MutexLock lock(&mu_);
-  if (fd_ >= 0) close(fd_);
+  if (line_ >= 0) close(line_);
   SerialOpenResult result;
-  fd_ = OpenLine(path_, settings_, &result);
+  line_ = OpenLine(path_, settings_, &result);
   return result;
 }
 
 bool SerialDevice::Feed(const uint8_t* data, size_t length, const Deadline& deadline) {
   MutexLock lock(&feed_mu_);
-  if (feed_fd_ < 0) {
+  if (feed_ < 0) {
     errno = EPIPE;
     return false;
   }
   size_t done = 0;
   while (done < length) {
-    ssize_t w = write(feed_fd_, data + done, length - done);
+    ssize_t w = write(feed_, data + done, length - done);
     if (w > 0) {
       done += static_cast<size_t>(w);
       continue;
     }
     if (w < 0 && errno == EINTR) continue;
     if (w < 0 && errno != EAGAIN) return false;
-    pollfd p{feed_fd_, POLLOUT, 0};
+    pollfd p{feed_, POLLOUT, 0};
     int n = PollUntil(&p, 1, deadline);
     if (n <= 0) {
       if (n == 0) errno = ETIMEDOUT;
@@ -332,8 +332,8 @@ bool SerialDevice::Feed(const uint8_t* data, size_t length, const Deadline& dead
 
 void SerialDevice::CloseFeed() {
   MutexLock lock(&feed_mu_);
-  if (feed_fd_ >= 0) close(feed_fd_);
-  feed_fd_ = -1;
+  if (feed_ >= 0) close(feed_);
+  feed_ = -1;
 }
 
 }  // namespace nb

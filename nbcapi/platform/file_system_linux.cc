@@ -6,9 +6,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace nb::platform {
+
+char PathSeparator() { return '/'; }
+
+bool IsPathSeparator(char c) { return c == '/'; }
+
+std::string SystemErrorText(int error) {
+  char buffer[256];
+  // The GNU strerror_r: the text may be a static one instead of `buffer`.
+  return strerror_r(error, buffer, sizeof buffer);
+}
 
 std::FILE* OpenForWritingNoTruncate(const std::string& path, int* error) {
   // Non-blocking only for the open itself: a FIFO without a reader then fails
