@@ -22,6 +22,13 @@ packages=(
   # a real daemon (dunst) in a D-Bus session of its own (dbus-run-session,
   # dbus-monitor).
   libnotify-dev dunst dbus
+  # The configurator's call monitor sends its notifications with notify-send;
+  # its test runs at dunst like nbctl's.
+  libnotify-bin
+  # The accessibility test reads the configurator as a screen reader does:
+  # the JVM's bridge to ATK (the jar and its JNI library), the accessibility
+  # bus (at-spi2-core) and Python's client of it, pyatspi.
+  libatk-wrapper-java libatk-wrapper-java-jni at-spi2-core python3-pyatspi
   # The Windows builds: MinGW-w64 (the -posix compilers have std::thread),
   # Wine for both bitnesses to run their tests, the 32-bit libcapi20 behind
   # 32-bit Wine's capi2032.dll, NSIS and zip for the Windows package, and

@@ -302,6 +302,31 @@ final class NbCapiDevice implements konfig.Device {
   }
 
   @Override
+  public int AddrFindName(String number, String[] name) {
+    return nb().AddrFindName(number, name);
+  }
+
+  @Override
+  public int AddrImport(String path, String format, int[] counts, String[] duplicates) {
+    return nb().AddrImport(path, format, counts, duplicates);
+  }
+
+  @Override
+  public int AddrExport(String path, String format) {
+    return nb().AddrExport(path, format);
+  }
+
+  @Override
+  public int GetComPorts(int[] numbers, String[] devices, String[] byIds, int[] flags, String[] groups) {
+    return nb().GetComPorts(numbers, devices, byIds, flags, groups);
+  }
+
+  @Override
+  public int InitPortCom(int model, int comPort) {
+    return nb().InitPortCom(model, comPort);
+  }
+
+  @Override
   public int GetExternSperre(String[] zoneNames, String[] prefixNames, String[] prefixes, int[] barred, int[] unused5) {
     return nb().GetExternSperre(zoneNames, prefixNames, prefixes, barred, unused5);
   }

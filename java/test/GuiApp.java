@@ -256,6 +256,41 @@ final class GuiApp implements AutoCloseable {
     answer(name, yes ? "OptionPane.yesButtonText" : "OptionPane.noButtonText");
   }
 
+  /**
+   * Waits until no library call is queued or running, answering every
+   * question of the library with no and confirming its other messages.
+   */
+  void waitIdleDeclining() throws Exception {
+    long end = System.nanoTime() + SECONDS * 1_000_000_000L;
+    while (!onEdt(app::idle)) {
+      if (System.nanoTime() > end) fail("waited " + SECONDS + " s for the library calls to end");
+      boolean[] asks = new boolean[1];
+      boolean showing = onEdt(() -> {
+        JDialog d = question("libraryMessage");
+        if (d == null) return false;
+        JOptionPane pane = (JOptionPane) search(d, JOptionPane.class);
+        asks[0] = pane.getOptionType() == JOptionPane.YES_NO_OPTION;
+        return true;
+      });
+      if (showing) answer("libraryMessage", asks[0] ? "OptionPane.noButtonText" : "OptionPane.okButtonText");
+      Thread.sleep(20);
+    }
+  }
+
+  /** Confirms the message dialog named `name` (its OK button). */
+  static void confirm(String name) throws Exception {
+    answer(name, "OptionPane.okButtonText");
+  }
+
+  /** Chooses `file` in the file chooser named `name` once it shows, as a double click does. */
+  static void chooseFile(String name, java.io.File file) throws Exception {
+    javax.swing.JFileChooser c = find(name, javax.swing.JFileChooser.class);
+    run(() -> {
+      c.setSelectedFile(file);
+      c.approveSelection();
+    });
+  }
+
   /** Clicks the button of the dialog named `name` whose text is the look and feel's `buttonKey`. */
   static void answer(String name, String buttonKey) throws Exception {
     waitFor("the question " + name, () -> question(name) != null);

@@ -1,7 +1,6 @@
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
-import java.nio.file.Files;
 import java.nio.file.Path;
 import org.junit.jupiter.api.AfterAll;
 import org.junit.jupiter.api.BeforeAll;
@@ -15,32 +14,22 @@ import org.junit.jupiter.api.Test;
  */
 class PortsTest {
   private static final NbCapi nb = new NbCapi();
-  private static final String SIM_ID = "usb-Kemlo_Sim_0001-if00-port0";
-  private static final String OTHER_ID = "usb-Other_Adapter_9-if00-port0";
+  private static final String SIM_ID = PortTree.SIM_ID;
+  private static final String OTHER_ID = PortTree.OTHER_ID;
+  private static PortTree tree;
   private static Path dev;
   private static Sim sim;
 
   @BeforeAll
-  static void tree() throws Exception {
-    dev = Path.of(System.getenv("NBCAPI_DEV_ROOT"));
-    Path sys = Path.of(System.getenv("NBCAPI_SYS_ROOT"));
-    for (String[] uart : new String[][] {{"ttyS0", "0"}, {"ttyS1", "4"}}) {
-      Files.createDirectories(sys.resolve("class/tty/" + uart[0]));
-      Files.writeString(sys.resolve("class/tty/" + uart[0] + "/type"), uart[1] + "\n");
-      Files.writeString(dev.resolve(uart[0]), "");
-    }
-    Files.writeString(dev.resolve("ttyUSB1"), "");
-    Path byId = Files.createDirectories(dev.resolve("serial/by-id"));
-    Files.createSymbolicLink(byId.resolve(SIM_ID), Path.of("../../ttyUSB0"));
-    Files.createSymbolicLink(byId.resolve(OTHER_ID), Path.of("../../ttyUSB1"));
-    sim = new Sim(dev.resolve("ttyUSB0"));
-    // The world maps COM1..COM8 to dead paths: away with those mappings.
-    for (int n = 1; n <= 8; n++) assertEquals(0, nb.SetComPortMapping(n, null), "COM" + n);
+  static void start() throws Exception {
+    tree = new PortTree();
+    dev = tree.dev;
+    sim = tree.sim;
   }
 
   @AfterAll
   static void stop() throws Exception {
-    sim.close();
+    tree.close();
   }
 
   /** {number, device, by-id name, flags, group} of every port listed. */

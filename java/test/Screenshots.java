@@ -46,12 +46,22 @@ public final class Screenshots {
         GuiApp.run(() -> {});  // the page has been laid out and painted
         robot.waitForIdle();
         robot.delay(300);
-        BufferedImage shot = robot.createScreenCapture(screen);
         Path file = out.resolve(key + ".png");
-        ImageIO.write(shot, "png", file.toFile());
+        capture(robot, screen, file);
         System.out.println(file);
       }
     }
+  }
+
+  /** Writes the screen's `area` in its device pixels (at 200 %, twice the window's size). */
+  static void capture(Robot robot, Rectangle area, Path file) throws java.io.IOException {
+    java.awt.image.MultiResolutionImage shot = robot.createMultiResolutionScreenCapture(area);
+    java.util.List<java.awt.Image> variants = shot.getResolutionVariants();
+    java.awt.Image largest = variants.get(variants.size() - 1);
+    BufferedImage b = new BufferedImage(largest.getWidth(null), largest.getHeight(null),
+        BufferedImage.TYPE_INT_RGB);
+    b.getGraphics().drawImage(largest, 0, 0, null);
+    ImageIO.write(b, "png", file.toFile());
   }
 
   /** A few calls, connections and phone book entries, so the tables show rows; their counts by page. */

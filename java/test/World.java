@@ -93,13 +93,27 @@ final class World {
     cmd.add(System.getenv("NBCAPI_TEST_CLASSPATH"));
     cmd.add(mainClass);
     cmd.addAll(List.of(args));
+    return runProgram(cmd, env);
+  }
+
+  /** Runs `program` with `args` in this same world (nbctl, say); its exit code and output. */
+  static Child runProgram(String program, Map<String, String> env, String... args)
+      throws IOException, InterruptedException {
+    List<String> cmd = new ArrayList<>();
+    cmd.add(program);
+    cmd.addAll(List.of(args));
+    return runProgram(cmd, env);
+  }
+
+  private static Child runProgram(List<String> cmd, Map<String, String> env)
+      throws IOException, InterruptedException {
     ProcessBuilder pb = new ProcessBuilder(cmd).redirectErrorStream(true);
     pb.environment().putAll(env);
     Process p = pb.start();
     byte[] out = p.getInputStream().readAllBytes();
     if (!p.waitFor(240, TimeUnit.SECONDS)) {
       p.destroyForcibly();
-      throw new IOException(mainClass + " did not end");
+      throw new IOException(cmd.get(0) + " did not end");
     }
     return new Child(p.exitValue(), new String(out, StandardCharsets.UTF_8));
   }

@@ -17,6 +17,9 @@ export NBCAPI_MACHINE_HIVE=$world/machine/registry.reg
 # Automatic COM numbering sees these trees, not the real /dev and /sys.
 export NBCAPI_DEV_ROOT=$world/dev NBCAPI_SYS_ROOT=$world/sys
 export NBCAPI_CAPI_LIBRARY=${NBCAPI_WORLD_CAPI_LIBRARY:-}
+# No test reaches a desktop's session bus, nor starts one (D-Bus autolaunch on
+# the display): desktop_session.sh gives a test a bus and daemons of its own.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$world/no-session-bus
 {
   printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kemlo\\Ports]\n'
   for n in 1 2 3 4 5 6 7 8; do printf '"COM%d"="%s/dev/COM%d"\n' "$n" "$world" "$n"; done

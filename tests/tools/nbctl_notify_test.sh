@@ -1,38 +1,20 @@
 #!/usr/bin/env bash
 # nbctl watch --notify at a real notification daemon: dunst on a virtual
 # display, in a D-Bus session of this test's own, with dbus-monitor capturing
-# every Notify call. The simulator rings with a caller whose number is in the
-# address book (written differently there), then with one who is not.
+# every Notify call (tests/support/desktop_session.sh). The simulator rings
+# with a caller whose number is in the address book (written differently
+# there), then with one who is not.
 set -euo pipefail
 nbctl=$1 nbsim=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
 world=${NBCAPI_WORLD:?run inside run_in_world.sh}
-for tool in dbus-run-session dbus-monitor dbus-send dunst dunstctl Xvfb; do
-  command -v "$tool" > /dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
-done
-if [ -z "${NB_NOTIFY_SESSION:-}" ]; then
-  exec env NB_NOTIFY_SESSION=1 dbus-run-session -- "$0" "$@"
-fi
+support=$(dirname "$0")/../support
+if [ -z "${NB_DESKTOP_SESSION:-}" ]; then exec "$support/desktop_session.sh" "$0" "$@"; fi
+NB_DESKTOP_FUNCTIONS=1 . "$support/desktop_session.sh"
+command -v dunstctl > /dev/null || fail "dunstctl is missing (package dunst)"
 
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
-Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3> "$world/display" 2> "$world/xvfb.err" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$world/display" ] && break; sleep 0.05; done
-[ -s "$world/display" ] || fail "Xvfb did not start: $(cat "$world/xvfb.err")"
-export DISPLAY=:$(cat "$world/display")
-dunst > "$world/dunst.out" 2>&1 &
-pids+=($!)
-# Asked without activating it: an activated daemon would not know the display.
-owned() {
-  dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications 2>/dev/null | grep -q true
-}
-for _ in $(seq 100); do owned && break; sleep 0.05; done
-owned || fail "dunst did not take the bus: $(cat "$world/dunst.out")"
-dbus-monitor "interface=org.freedesktop.Notifications,member=Notify" > "$world/monitor.out" 2>&1 &
-pids+=($!)
-
 "$nbsim" --pty "$world/dev/COM1" --control "$world/sim.ctl" > "$world/sim.out" 2> "$world/sim.err" &
 pids+=($!)
 for _ in $(seq 100); do grep -q '^ready ' "$world/sim.out" 2>/dev/null && break; sleep 0.05; done
@@ -52,16 +34,6 @@ pids+=($watch)
 for _ in $(seq 200); do grep -q '^watching' "$world/watch.err" 2>/dev/null && break; sleep 0.02; done
 grep -q '^watching' "$world/watch.err" || fail "watch did not start: $(cat "$world/watch.err")"
 
-# Application, icon, summary and body of the n-th Notify call, one a line.
-notified() {
-  for _ in $(seq 200); do
-    [ "$(grep -c 'member=Notify' "$world/monitor.out")" -ge "$1" ] && break
-    sleep 0.05
-  done
-  awk '/member=Notify/ {n++; k = 0}
-       n == '"$1"' && /^ +string "/ && k < 4 {k++; sub(/^ +string "/, ""); sub(/"$/, ""); print}' \
-    "$world/monitor.out"
-}
 ring 2 0301234567
 got=$(notified 1)
 [ "$got" = $'nbctl\ncall-start\nCall from Erika Mustermann\n0301234567 on extension 3' ] \

@@ -17,13 +17,17 @@ import javax.swing.JPanel;
 /**
  * A page over one of the PC's call tables (incoming calls, connections): the
  * rows in a table, newest first, read again while the page is in front as
- * the device reports new ones; deleting the selected rows or all; dialling
+ * the library writes new ones into it; deleting the selected rows or all; dialling
  * the number of a row. The library lists in index order and deletes by
  * physical record number, so every row carries its record number.
  */
 abstract class CallListPage extends Page {
-  /** How often the page asks for the number of records while in front. */
-  static final int POLL_MS = 1500;
+  /**
+   * How often the page asks for the number of records while in front, in
+   * case the file system does not report the library's writes (a network
+   * folder); where it does, the page reads as soon as the table changes.
+   */
+  static final int POLL_MS = 30_000;
   private static final DateTimeFormatter TIME = DateTimeFormatter.ofPattern("dd.MM.yyyy HH:mm:ss");
 
   private RowTable rows;
@@ -35,6 +39,9 @@ abstract class CallListPage extends Page {
   CallListPage(Context ctx, String key) {
     super(ctx, key);
   }
+
+  /** The file name of the page's table in the data folder ({@link TableWatch}). */
+  protected abstract String tableFile();
 
   /** The table, made with {@link #columns}. */
   protected abstract RowTable makeTable();
@@ -144,6 +151,14 @@ abstract class CallListPage extends Page {
     p.add(rows.scroller(12), BorderLayout.CENTER);
     p.add(south, BorderLayout.SOUTH);
     pollEvery(POLL_MS);
+    ctx.tables().onChange(t -> {
+      if (!t.equals(tableFile())) return;
+      if (inFront()) {
+        poll();
+      } else {
+        stale();
+      }
+    });
     selectionChanged();
     return p;
   }

@@ -9,6 +9,11 @@ final class CallsPage extends CallListPage {
   }
 
   @Override
+  protected String tableFile() {
+    return TableWatch.CALLS;
+  }
+
+  @Override
   protected RowTable makeTable() {
     return columns("calls.column.time");
   }

@@ -213,6 +213,9 @@ final class ChargesPage extends Page {
     settings = group(new ChargeSettings());
     statistics = group(new Statistics());
     pollEvery(CallListPage.POLL_MS);
+    ctx.tables().onChange(t -> {
+      if (t.equals(TableWatch.CHARGES) && inFront()) poll();
+    });
     settings.unit().addListener(table::fireTableDataChanged);
 
     JPanel p = new JPanel(new GridBagLayout());
@@ -246,7 +249,11 @@ final class ChargesPage extends Page {
   private JComponent statistics() {
     JTable t = new JTable(table);
     t.setName("charges.table");
-    t.setFocusable(false);
+    t.getAccessibleContext().setAccessibleName(Texts.get("charges.statistics"));
+    // Read only, but reached by Tab, so that the keyboard and a screen reader
+    // can go through its cells; Tab leaves it again.
+    t.setFocusTraversalKeys(java.awt.KeyboardFocusManager.FORWARD_TRAVERSAL_KEYS, null);
+    t.setFocusTraversalKeys(java.awt.KeyboardFocusManager.BACKWARD_TRAVERSAL_KEYS, null);
     t.setRowSelectionAllowed(false);
     t.getTableHeader().setReorderingAllowed(false);
     t.setDefaultRenderer(Object.class, new DefaultTableCellRenderer() {

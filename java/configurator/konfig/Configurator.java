@@ -22,9 +22,14 @@ public final class Configurator {
     Connection connection = new Connection(worker, model);
     Context ctx = new Context(worker, connection);
     connection.setContext(ctx);
+    ctx.onConnection(() -> {
+      if (connection.initialised()) ctx.tables().watch(Connection.dataFolder(connection.model()));
+    });
+    ctx.setMonitor(new CallMonitor(ctx, new DesktopNotifier()));
     presenter = new DialogPresenter(ctx);
     window = new MainWindow(ctx, presenter, () -> {
       exited = true;
+      ctx.tables().stop();
       closed.countDown();
       if (onClosed != null) onClosed.run();
     });
@@ -78,6 +83,11 @@ public final class Configurator {
   /** Waits until Exit has run and the window is gone. */
   public boolean awaitClosed(long seconds) throws InterruptedException {
     return closed.await(seconds, TimeUnit.SECONDS);
+  }
+
+  /** Opens the connect window and looks for the device again, as "Search again" does (event dispatch thread). */
+  public void searchAgain() {
+    window.searchAgain();
   }
 
   /** Brings page `key` to the front. */

@@ -106,18 +106,26 @@ public final class Connection {
     listeners.forEach(Runnable::run);
   }
 
-  /** Shows the connect window and looks for the device with the model shown there. */
+  /** Shows the connect window and looks for the device with the model and port shown there. */
   public void searchAgain() {
     if (dialog == null) dialog = new ConnectDialog(ctx.frame(), this);
-    connect(dialog.model());
+    listPorts();
+    connect(dialog.model(), dialog.port());
     dialog.open();
   }
 
   void start() {
     dialog = new ConnectDialog(ctx.frame(), this);
     dialog.setModel(model);
-    connect(model);
+    listPorts();
+    connect(model, rememberedPort());
     dialog.open();
+  }
+
+  /** Lists the COM ports in the connect window (the library needs no InitPort for it). */
+  void listPorts() {
+    int prefer = rememberedPort();
+    worker.run(null, ComPort::list, list -> dialog.showPorts(list, prefer));
   }
 
   /** What InitPort and the settings read after it gave. */
@@ -126,15 +134,16 @@ public final class Connection {
     int extensions;
   }
 
-  void connect(Model m) {
+  /** Connects with model `m` on COM `port`, or with the automatic search (CAPI, then every port) for 0. */
+  void connect(Model m, int port) {
     model = m;
-    dialog.searching(m);
+    dialog.searching(m, port);
     boolean again = initialised;
     worker.run(Texts.format("busy.connect", m.title), d -> {
       // The library is started once per life: a new search ends the last one first.
       if (again) d.Exit();
       Started s = new Started();
-      s.result = d.InitPort(m.number, 0);
+      s.result = port == 0 ? d.InitPort(m.number, 0) : d.InitPortCom(m.number, port);
       int n = d.LeseNbInt(true, SECTION, "Nebenstellen");
       s.extensions = n == 2 || n == 4 ? n : m.extensions;
       d.SetAnzahlNebenstellen(s.extensions, 0);
@@ -143,9 +152,10 @@ public final class Connection {
       initialised = true;
       connected = s.result == 0;
       answered(true);
-      remember(m);
+      remember(m, connected ? port : rememberedPort());  // a port kept only once it worked
       ctx.setExtensions(s.extensions);
-      dialog.finished(s.result);
+      dialog.finished(s.result, port);
+      if (!connected) listPorts();  // a port held or freed meanwhile
       listeners.forEach(Runnable::run);
     });
   }
@@ -153,6 +163,14 @@ public final class Connection {
   /** Closes the connect window and works on without a device. */
   void workOffline() {
     dialog.close();
+  }
+
+  /** The library's data folder of `m`: the call tables and the address book live there. */
+  public static Path dataFolder(Model m) {
+    String data = System.getenv("XDG_DATA_HOME");
+    Path base = data != null && !data.isEmpty()
+        ? Path.of(data) : Path.of(System.getProperty("user.home"), ".local", "share");
+    return base.resolve(m.title);
   }
 
   // The model has to be known before InitPort, and the value store exists only
@@ -180,11 +198,22 @@ public final class Connection {
     }
   }
 
-  private static void remember(Model m) {
-    storePcSetting("model", m.name());
+  /** The COM port chosen last (0: the automatic search). */
+  static int rememberedPort() {
+    try {
+      int n = Integer.parseInt(pcSettings().getProperty("port", "0"));
+      return n >= 1 && n <= 9 ? n : 0;
+    } catch (NumberFormatException e) {
+      return 0;
+    }
   }
 
-  /** What the configurator keeps beside the hive (the model, the window's place); empty when none. */
+  private static void remember(Model m, int port) {
+    storePcSetting("model", m.name());
+    storePcSetting("port", String.valueOf(port));
+  }
+
+  /** What the configurator keeps beside the hive (the model, the COM port, the window's place); empty when none. */
   static Properties pcSettings() {
     Properties p = new Properties();
     try (InputStream in = Files.newInputStream(modelFile())) {
@@ -204,7 +233,7 @@ public final class Connection {
       Files.createDirectories(f.getParent());
       Path tmp = f.resolveSibling(f.getFileName() + ".tmp");
       try (OutputStream out = Files.newOutputStream(tmp)) {
-        p.store(out, "the configurator's last model and window");
+        p.store(out, "the configurator's last model, COM port (0: search) and window");
       }
       Files.move(tmp, f, java.nio.file.StandardCopyOption.REPLACE_EXISTING);
     } catch (IOException e) {

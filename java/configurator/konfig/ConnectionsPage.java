@@ -9,6 +9,11 @@ final class ConnectionsPage extends CallListPage {
   }
 
   @Override
+  protected String tableFile() {
+    return TableWatch.CHARGES;
+  }
+
+  @Override
   protected RowTable makeTable() {
     RowTable t = columns("connections.column.start", "connections.column.duration",
         "connections.column.units");

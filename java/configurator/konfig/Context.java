@@ -9,6 +9,8 @@ import javax.swing.JFrame;
 public final class Context {
   private final Worker worker;
   private final Connection connection;
+  private final TableWatch tables = new TableWatch();
+  private CallMonitor monitor;
   private final List<IntConsumer> extensionListeners = new ArrayList<>();
   private int extensions = 4;
   private JFrame frame;
@@ -26,6 +28,20 @@ public final class Context {
 
   public Connection connection() {
     return connection;
+  }
+
+  /** Tells when the library has written a call table. */
+  TableWatch tables() {
+    return tables;
+  }
+
+  /** The call monitor (its setting is on the System page). */
+  CallMonitor monitor() {
+    return monitor;
+  }
+
+  void setMonitor(CallMonitor m) {
+    monitor = m;
   }
 
   /** The main window, the owner of the pages' dialogs. */

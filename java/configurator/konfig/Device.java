@@ -82,8 +82,19 @@ public interface Device {
   int AddrAddNameTelefon(String name, String number);
   int AddrSetNameTelefon(String oldName, String name, String number);
   int AddrDelNameTelefon(String name);
+  int AddrFindName(String number, String[] name);
+  int AddrImport(String path, String format, int[] counts, String[] duplicates);
+  int AddrExport(String path, String format);
+  /** COM port flags of GetComPorts. */
+  int COM_USER_MAPPED = 1;
+  int COM_PRESENT = 2;
+  int COM_MAY_OPEN = 4;
+  int COM_HELD = 8;
+  int GetComPorts(int[] numbers, String[] devices, String[] byIds, int[] flags, String[] groups);
+  int InitPortCom(int model, int comPort);
   int GetExternSperre(String[] zoneNames, String[] prefixNames, String[] prefixes, int[] barred, int[] unused5);
   int SetExternSperre(String[] zoneNames, String[] prefixNames, String[] prefixes, int[] barred, int[] unused5);
   int Ident(String[] fields);
   int Waehle(int extension, int spare, String number);
-  int Auflegen(int extension, int spare);}
+  int Auflegen(int extension, int spare);
+}

@@ -490,13 +490,16 @@ final class ExtensionsPage extends Page {
     f.wide(Form.line(Texts.label("ext.abAssignmentLabel", abrr.assignment.widget()),
         abrr.assignment.widget(), new JLabel(Texts.get("ext.abAssignmentMeaning"))));
     f.heading("ext.lineMsns");
+    JLabel lineLabel = null;
     for (int r = 0; r < 2; r++) {
       JComponent[] ws = new JComponent[5];
       for (int i = 0; i < 5; i++) ws[i] = line.values.get(5 * r + i).widget();
       if (r == 0) {
-        f.row("ext.lineMsnLabel", ws);
+        lineLabel = f.row("ext.lineMsnLabel", ws);
       } else {
         f.cells(ws);
+        // The second row goes on with the first one's numbering.
+        for (int i = 0; i < 5; i++) AccessibleNames.cell(ws[i], AccessibleNames.text(lineLabel), String.valueOf(6 + i));
       }
     }
     JPanel all = new JPanel(new java.awt.BorderLayout());
@@ -539,6 +542,9 @@ final class ExtensionsPage extends Page {
       c.gridx = e + 1;
       grid.add(cells[e], c);
       columns.get(e).add(cells[e]);
+      if (key != null) {
+        AccessibleNames.cell(cells[e], AccessibleNames.text(label), Texts.format("ext.column", e + 1));
+      }
     }
     return label;
   }

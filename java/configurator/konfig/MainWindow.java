@@ -90,7 +90,6 @@ final class MainWindow {
     connection.setName("status.connection");
     busy.setName("status.busy");
     busyBar.setName("status.progress");
-    busyBar.setIndeterminate(true);
     busyBar.setVisible(false);
     busyClock = new Timer(250, e -> showBusy());
     ctx.worker().addActivity(new Worker.Activity() {
@@ -108,7 +107,7 @@ final class MainWindow {
         busySince = 0;
         busyClock.stop();
         busy.setText(" ");
-        busyBar.setVisible(false);
+        showBar(false);
       }
     });
     ctx.onConnection(this::connectionChanged);
@@ -202,6 +201,10 @@ final class MainWindow {
     }
   }
 
+  void searchAgain() {
+    ctx.connection().searchAgain();
+  }
+
   boolean connected() {
     return ctx.connection().connected();
   }
@@ -213,6 +216,9 @@ final class MainWindow {
   private void showPage(int index) {
     if (index < 0) return;
     Page p = pages.get(index);
+    for (Page other : pages) {
+      if (other != p) other.hidden();
+    }
     ctx.setFront(p);
     ((CardLayout) cards.getLayout()).show(cards, p.key());
     p.shown();
@@ -221,7 +227,17 @@ final class MainWindow {
   private void showBusy() {
     // Short calls do not flicker the bar; a long one shows it with the time taken.
     long ms = (System.nanoTime() - busySince) / 1_000_000L;
-    busyBar.setVisible(ms >= 300);
+    showBar(ms >= 300);
+  }
+
+  /**
+   * An indeterminate bar animates on a timer of its own even while hidden:
+   * it is indeterminate only while it shows, so an idle window wakes nobody.
+   */
+  private void showBar(boolean show) {
+    if (busyBar.isVisible() == show) return;
+    busyBar.setIndeterminate(show);
+    busyBar.setVisible(show);
   }
 
   private void connectionChanged() {

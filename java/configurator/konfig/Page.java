@@ -39,6 +39,7 @@ public abstract class Page {
   private JButton reload;
   private boolean read;  // read since the connection came up
   private String outcome;  // shown in place of "Read." after the next read
+  private Timer poller;    // of pollEvery, running while the page is in front
 
   /** `key` names the page: its title is the text "page.KEY", its components "KEY.…". */
   protected Page(Context ctx, String key) {
@@ -74,17 +75,16 @@ public abstract class Page {
   }
 
   /**
-   * Calls {@link #poll} every `ms` milliseconds while the page has been read,
-   * is in front and available, and the worker has nothing else to do: for
-   * pages that show what the device reports while the window is open.
+   * Calls {@link #poll} every `ms` milliseconds while the page is in front,
+   * has been read and is available, and the worker has nothing else to do:
+   * for pages that show what the device reports while the window is open.
+   * The timer runs only while the page is in front, so a hidden page costs
+   * nothing.
    */
   protected final void pollEvery(int ms) {
-    new Timer(ms, e -> {
-      if (read && root != null && root.isShowing() && ctx.isShowing(this) && available()
-          && ctx.worker().idle()) {
-        poll();
-      }
-    }).start();
+    poller = new Timer(ms, e -> {
+      if (read && available() && ctx.worker().idle()) poll();
+    });
   }
 
   /** A periodic check (see {@link #pollEvery}); typically a quiet worker call, then a reload. */
@@ -177,6 +177,26 @@ public abstract class Page {
   public final void shown() {
     component();
     if (available() && !read) reload();
+    if (poller != null) poller.start();
+  }
+
+  /** Another page has come to the front. */
+  final void hidden() {
+    if (poller != null) poller.stop();
+  }
+
+  /** Whether the page is in front of the window. */
+  protected final boolean inFront() {
+    return ctx.isShowing(this);
+  }
+
+  /** Reads the page again when it is in front and read, else the next showing reads it. */
+  protected final void stale() {
+    if (inFront() && available()) {
+      reload();
+    } else {
+      read = false;
+    }
   }
 
   /** Reads every group again; edits not yet applied are replaced by the device's values. */

@@ -19,7 +19,8 @@ import javax.swing.event.DocumentListener;
 /**
  * The address book on the PC: its names with their numbers, searched as one
  * types; the entry chosen (or a new one) edited below the table and written
- * on "Apply"; deleting an entry; dialling its number.
+ * on "Apply"; deleting an entry; dialling its number; importing and
+ * exporting CSV and vCard files ({@link PhoneBookFiles}).
  */
 final class PhoneBookPage extends Page {
   /** The lengths of the address book's name and telephone columns. */
@@ -56,10 +57,7 @@ final class PhoneBookPage extends Page {
 
   /** Where the address book of the connected model lives: the library's data folder. */
   Path file() {
-    String data = System.getenv("XDG_DATA_HOME");
-    Path base = data != null && !data.isEmpty()
-        ? Path.of(data) : Path.of(System.getProperty("user.home"), ".local", "share");
-    return base.resolve(ctx.connection().model().title).resolve(FILE);
+    return Connection.dataFolder(ctx.connection().model()).resolve(FILE);
   }
 
   /** Every name with its number, read after opening the book. */
@@ -235,6 +233,14 @@ final class PhoneBookPage extends Page {
     top.setBorder(BorderFactory.createEmptyBorder(0, 0, 6, 0));
     top.add(Texts.label("phonebook.search", search));
     top.add(search);
+    PhoneBookFiles files = new PhoneBookFiles(ctx, () -> book.path, this::reload);
+    JButton importFile = Texts.button("phonebook.import", "phonebook.import");
+    importFile.addActionListener(e -> files.importFile());
+    JButton exportFile = Texts.button("phonebook.export", "phonebook.export");
+    exportFile.addActionListener(e -> files.exportFile());
+    top.add(javax.swing.Box.createHorizontalStrut(12));
+    top.add(importFile);
+    top.add(exportFile);
 
     JPanel form = new JPanel(new GridBagLayout());
     Form f = new Form(form);

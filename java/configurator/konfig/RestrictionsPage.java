@@ -196,7 +196,12 @@ final class RestrictionsPage extends Page {
     f.row("restrictions.zoneName", r.zoneName[z].widget());
     JPanel bars = new JPanel(new FlowLayout(FlowLayout.LEFT, 0, 0));
     for (FlagValue b : r.bars[z]) bars.add(b.widget());
-    f.row(new JLabel(Texts.get("restrictions.barredFor")), bars);
+    JLabel barredFor = new JLabel(Texts.get("restrictions.barredFor"));
+    f.row(barredFor, bars);
+    int e = 0;
+    for (FlagValue b : r.bars[z]) {
+      AccessibleNames.name(b.box(), AccessibleNames.text(barredFor) + ", " + Texts.format("extension", ++e));
+    }
 
     JPanel grid = new JPanel(new GridBagLayout());
     f = new Form(grid);

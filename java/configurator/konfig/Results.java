@@ -42,4 +42,14 @@ public final class Results {
       default: return describe(rc);
     }
   }
+
+  /** The result of connecting on COM `port` (InitPortCom); `state`: the port's state as listed. */
+  public static String connectPort(int rc, int port, String state) {
+    switch (rc) {
+      case 0: return Texts.get("connect.result.ok");
+      case 48: return Texts.format("connect.result.portSilent", port);
+      case 1: return Texts.format("connect.result.portClosed", port, state);
+      default: return Texts.format("connect.result.portOther", port, rc);
+    }
+  }
 }

@@ -54,6 +54,9 @@ public final class RowTable {
     table = new JTable(model);
     sorter = new TableRowSorter<>(model);
     table.setName(name);
+    // Named for screen readers after its page ("calls.table": the page "calls").
+    int dot = name.indexOf('.');
+    if (dot > 0) table.getAccessibleContext().setAccessibleName(Texts.get("page." + name.substring(0, dot)));
     table.setRowSorter(sorter);
     table.setSelectionMode(ListSelectionModel.MULTIPLE_INTERVAL_SELECTION);
     table.setAutoResizeMode(JTable.AUTO_RESIZE_LAST_COLUMN);

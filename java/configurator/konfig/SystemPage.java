@@ -154,10 +154,46 @@ final class SystemPage extends Page {
     }
   }
 
+  /** Whether the call monitor notifies the desktop of incoming calls, kept in the value store. */
+  private final class Monitor extends Group {
+    final FlagValue on = add(new FlagValue("system.monitor", "system.monitor"));
+    boolean chosen;
+
+    Monitor() {
+      super("system.monitorGroup");
+    }
+
+    @Override
+    protected int read(Device d) {
+      return 0;  // the monitor read its setting when connecting
+    }
+
+    @Override
+    protected void show() {
+      on.loaded(ctx.monitor().enabled());
+    }
+
+    @Override
+    protected void collect() {
+      chosen = on.shown();
+    }
+
+    @Override
+    protected int write(Device d) {
+      return d.SpeichereNbInt(true, Connection.SECTION, CallMonitor.VALUE, chosen ? 1 : 0);
+    }
+
+    @Override
+    protected void afterWrite() {
+      ctx.monitor().setEnabled(chosen);
+    }
+  }
+
   @Override
   protected JComponent content() {
     group(identity);
     Extensions ext = group(new Extensions());
+    Monitor monitor = group(new Monitor());
     JPanel p = new JPanel(new GridBagLayout());
     p.setBorder(BorderFactory.createEmptyBorder(8, 8, 8, 8));
     Form f = new Form(p);
@@ -167,6 +203,8 @@ final class SystemPage extends Page {
     for (int i = 0; i < 6; i++) f.row(keys[i], identity.shown[i].widget());
     f.heading("system.extensionsGroup");
     f.row("system.extensions", ext.count.widget());
+    f.heading("system.monitorGroup");
+    f.wide(monitor.on.widget());
 
     f.heading("system.firmware");
     f.row("system.firmwareFileLabel", Form.line(firmwareFile,
